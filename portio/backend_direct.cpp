@@ -1,0 +1,50 @@
+#include "backend.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+
+namespace portio {
+namespace {
+
+// Port permission belongs to a thread on Linux, so each thread takes it on
+// its own first access; a thread refused it has no port access.
+enum class Permission : uint8_t { Unknown, Granted, Refused };
+thread_local Permission permission = Permission::Unknown;
+
+bool take_permission() {
+    permission = ioperm(0, 65536, 1) == 0 ? Permission::Granted : Permission::Refused;
+    return permission == Permission::Granted;
+}
+
+inline bool permitted() {
+    if (__builtin_expect(permission == Permission::Granted, 1)) return true;
+    return permission == Permission::Unknown && take_permission();
+}
+
+void direct_write(uint16_t address, uint8_t value) {
+    if (permitted()) __asm__ volatile("outb %b0, %w1" : : "a"(value), "Nd"(address));
+}
+
+uint8_t direct_read(uint16_t address) {
+    if (!permitted()) return 0xFF;
+    uint8_t value;
+    __asm__ volatile("inb %w1, %b0" : "=a"(value) : "Nd"(address));
+    return value;
+}
+
+}  // namespace
+
+const Backend direct_backend = {direct_write, direct_read, true, "direct"};
+
+bool open_direct() noexcept { return take_permission(); }
+
+}  // namespace portio
+
+#else  // no port instructions on this processor
+
+namespace portio {
+const Backend direct_backend = {nullptr, nullptr, false, "direct"};
+bool open_direct() noexcept { return false; }
+}  // namespace portio
+
+#endif
