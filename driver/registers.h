@@ -7,25 +7,9 @@
 #include <cstdint>
 
 #include "portio.h"
+#include "register_layout.h"
 
 namespace registers {
-
-inline constexpr uint16_t kK406Channels = 6;
-inline constexpr uint16_t kK408Channels = 8;
-
-// Where a family keeps the two bytes of its digital output and input words.
-struct DigitalLayout {
-    uint16_t low_offset;   // outputs 7..0 / inputs 7..0
-    uint16_t high_offset;  // outputs 15..8 / inputs 15..8
-    bool high_written_first;
-};
-// K406 family: outputs at 0x0D (low) / 0x0C (high), inputs at 0x0F / 0x0E.
-inline constexpr DigitalLayout kK406Outputs = {0x0D, 0x0C, false};
-inline constexpr DigitalLayout kK406Inputs = {0x0F, 0x0E, false};
-// K408 family through libK406: low byte at 0x10, high byte at 0x11.
-inline constexpr DigitalLayout kK408 = {0x10, 0x11, false};
-// K408 family through the legacy library: high byte at 0x10, written first.
-inline constexpr DigitalLayout kK408Legacy = {0x11, 0x10, true};
 
 inline uint16_t port(uint16_t base, uint16_t offset) {
     return static_cast<uint16_t>(base + offset);
@@ -33,7 +17,7 @@ inline uint16_t port(uint16_t base, uint16_t offset) {
 
 // Sequence 1: high part (bits 11..8) to base + 2c, then low part to base + 2c + 1.
 inline void write_analog(uint16_t base, uint16_t channel, uint16_t code) {
-    const uint16_t high = port(base, static_cast<uint16_t>(2 * channel));
+    const uint16_t high = port(base, analog_high_offset(channel));
     port_write_byte(high, static_cast<uint8_t>((code >> 8) & 0x0F));
     port_write_byte(static_cast<uint16_t>(high + 1), static_cast<uint8_t>(code));
 }
