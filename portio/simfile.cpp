@@ -81,7 +81,10 @@ OpenStatus open_file(const char* path, Create create, Mapping* out) noexcept {
     // Exclusive while a creator may lay the file out; shared is enough to map.
     flock(fd, create == Create::IfMissing ? LOCK_EX : LOCK_SH);
     const OpenStatus status = open_locked(fd, create, out);
-    close(fd);  // releases the lock; the mapping stays
+    // Unlock explicitly: the mapping keeps the open file, and with it the
+    // lock, alive after close().
+    flock(fd, LOCK_UN);
+    close(fd);
     return status;
 }
 
