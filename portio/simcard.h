@@ -16,6 +16,7 @@ class SimCard {
 public:
     // Opens the file at path; on failure is_open() is false and status()
     // says why.
+    SimCard() = default;  // not open
     explicit SimCard(const std::string& path, Create create = Create::IfMissing);
     ~SimCard();
     SimCard(SimCard&& other) noexcept;
