@@ -1,5 +1,5 @@
-// Volts to a 12-bit code: trunc((volts + offset) * scale) mod 4096, with no
-// clamping, so out-of-range voltages wrap around.
+// Volts to a 12-bit code: trunc((volts + offset) * scale) mod 4096, exact
+// for every float, with no clamping, so out-of-range voltages wrap around.
 #ifndef DRIVER_CONVERSION_H
 #define DRIVER_CONVERSION_H
 
@@ -11,15 +11,45 @@
 
 namespace conversion {
 
-// Indexed by config code 0..3. Offsets and scales are exact in binary.
+// Indexed by config code 0..3: the range's offset (V) and scale (codes per
+// volt), as documented; exact in binary.
 inline constexpr double kOffset[4] = {0.0, 0.0, 5.0, 10.0};
 inline constexpr double kScale[4] = {819.0, 409.5, 409.5, 204.75};
 
+// p is computed as volts * scale + offset * scale. The product is exact in
+// double (24 + 10 significant bits); offset * scale is 0 or 2047.5. The sum
+// is exact (or rounds without crossing an integer) while |volts * scale| <
+// 2^52. From 2^52 on, volts * scale is an integer multiple of 2^19 and the
+// sum rounds to volts * scale + 2048: the truncation for negative values,
+// one above it for positive ones, which is taken off afterwards. Computing
+// (volts + offset) first, as written, would round for |volts| >= 2^41 V and
+// lose the low bits of the code.
+// One array per constant, all indexed by config code: one table address
+// serves all three.
+struct Ranges {
+    double scale[4];
+    double scaled_offset[4];
+    int64_t rounded_up_from[4];  // a truncated sum at or above this is one too high
+};
+
+inline constexpr Ranges make_ranges() {
+    Ranges r{};
+    for (int c = 0; c < 4; ++c) {
+        r.scale[c] = kScale[c];
+        r.scaled_offset[c] = kOffset[c] * kScale[c];
+        r.rounded_up_from[c] = r.scaled_offset[c] != 0.0 ? (int64_t{1} << 52) + 2048 : INT64_MAX;
+    }
+    return r;
+}
+
+inline constexpr Ranges kRanges = make_ranges();
+
 // Truncates toward zero; NaN, infinities and values outside the signed
-// 64-bit range give 0 (after the mask), as the processor's own conversion does.
+// 64-bit range give INT64_MIN or 0, both 0 after the mask, as the
+// processor's own conversion does.
 inline int64_t truncate_or_zero(double p) {
 #if defined(__x86_64__)
-    // cvttsd2si yields 0x8000000000000000 for every such input: low 12 bits 0.
+    // cvttsd2si yields 0x8000000000000000 for every such input.
     return _mm_cvttsd_si64(_mm_set_sd(p));
 #else
     if (!(p >= -9223372036854775808.0 && p < 9223372036854775808.0)) return 0;
@@ -29,8 +59,10 @@ inline int64_t truncate_or_zero(double p) {
 
 // config must be 0..3 (checked by the caller).
 inline uint16_t volts_to_code(uint16_t config, float volts) {
-    const double p = (static_cast<double>(volts) + kOffset[config]) * kScale[config];
-    return static_cast<uint16_t>(static_cast<uint64_t>(truncate_or_zero(p)) & 0x0FFF);
+    const double scaled = static_cast<double>(volts) * kRanges.scale[config];
+    int64_t n = truncate_or_zero(scaled + kRanges.scaled_offset[config]);
+    n -= n >= kRanges.rounded_up_from[config];
+    return static_cast<uint16_t>(static_cast<uint64_t>(n) & 0x0FFF);
 }
 
 }  // namespace conversion

@@ -101,7 +101,7 @@ K406_API ResultCode K408_DaHex(PortAddress base, uint16_t channel, uint16_t code
 /* Write a voltage to a channel whose hardware range is `config`.
  * Checks, in order: channel not below the family's limit -> ErrChannel;
  * config > 3 -> ErrConfigCode; in both cases no port is touched.
- * Then p = ((double)volts + offset) * scale, truncated toward zero; the code
+ * Then p = (volts + offset) * scale, exactly, truncated toward zero; the code
  * is the low 12 bits of that integer: values outside the range wrap around
  * (config 0: 6.0 V -> 818, -1.0 V -> 3277), they are not clamped. For NaN,
  * infinities and p outside the signed 64-bit range the code is 0.
