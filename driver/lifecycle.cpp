@@ -5,7 +5,7 @@ extern "C" {
 
 // Touches no port: only asks the port layer whether this process has access.
 ResultCode K406_DriverInit(void) {
-    return portio::current_backend()->has_port_access ? ErrNone : ErrPortAccess;
+    return portio::choose_backend()->has_port_access ? ErrNone : ErrPortAccess;
 }
 
 ResultCode K408_DriverInit(void) { return K406_DriverInit(); }

@@ -8,13 +8,14 @@ namespace {
 
 int devport_fd = -1;  // opened once, kept for the life of the process
 
-void devport_write(uint16_t address, uint8_t value) {
-    (void)!pwrite(devport_fd, &value, 1, address);
+void devport_write(Word address, Word value) {
+    const auto byte = static_cast<uint8_t>(value);
+    (void)!pwrite(devport_fd, &byte, 1, static_cast<off_t>(address));
 }
 
-uint8_t devport_read(uint16_t address) {
+Word devport_read(Word address) {
     uint8_t value = 0xFF;
-    if (pread(devport_fd, &value, 1, address) != 1) value = 0xFF;
+    if (pread(devport_fd, &value, 1, static_cast<off_t>(address)) != 1) value = 0xFF;
     return value;
 }
 

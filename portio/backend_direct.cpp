@@ -21,14 +21,17 @@ inline bool permitted() {
     return permission == Permission::Unknown && take_permission();
 }
 
-void direct_write(uint16_t address, uint8_t value) {
-    if (permitted()) __asm__ volatile("outb %b0, %w1" : : "a"(value), "Nd"(address));
+void direct_write(Word address, Word value) {
+    if (permitted())
+        __asm__ volatile("outb %b0, %w1"
+                         :
+                         : "a"(static_cast<uint8_t>(value)), "Nd"(static_cast<uint16_t>(address)));
 }
 
-uint8_t direct_read(uint16_t address) {
+Word direct_read(Word address) {
     if (!permitted()) return 0xFF;
     uint8_t value;
-    __asm__ volatile("inb %w1, %b0" : "=a"(value) : "Nd"(address));
+    __asm__ volatile("inb %w1, %b0" : "=a"(value) : "Nd"(static_cast<uint16_t>(address)));
     return value;
 }
 

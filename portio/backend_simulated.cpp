@@ -6,23 +6,57 @@ namespace {
 
 portsim::Mapping space;  // mapped once, never unmapped: other threads may still use it
 
-void sim_write(uint16_t address, uint8_t value) {
-    portsim::store_byte(space.written, address, value);
-    portsim::record(space, address, value, 'W');
+// The hot path reaches every part of the file from one pointer, the trace's
+// start, at the layout's fixed distances: one load per access instead of
+// one per part, and the trace indexed without an added offset.
+uint32_t* trace;
+uint64_t slot_mask;  // capacity - 1, used when the capacity is a power of two
+
+
+template <bool kPowerOfTwoCapacity>
+inline void record(uint32_t* entries, Word address, Word value, char kind) {
+    const uint64_t n = portsim::reserve_access(reinterpret_cast<uint64_t*>(
+        reinterpret_cast<uint8_t*>(entries) - portsim::kTraceOffset + portsim::kCountOffset));
+    const uint64_t slot = kPowerOfTwoCapacity ? n & slot_mask : n % space.capacity;
+    // Address and value arrive zero-extended (see Word), so the entry is
+    // packed as stored: port in bits 0-15, value in 16-23, kind in 24-31.
+    const auto entry = static_cast<uint32_t>(address | value << 16 |
+                                             Word{static_cast<uint8_t>(kind)} << 24);
+    __atomic_store_n(&entries[slot], portsim::to_little(entry), __ATOMIC_RELEASE);
 }
 
-uint8_t sim_read(uint16_t address) {
-    const uint8_t value = portsim::load_byte(space.input, address);
-    portsim::record(space, address, value, 'R');
+template <bool kPowerOfTwoCapacity>
+void sim_write(Word address, Word value) {
+    uint32_t* const entries = trace;
+    uint8_t* const written = reinterpret_cast<uint8_t*>(entries) - portsim::kTraceOffset +
+                             portsim::kWrittenOffset;
+    __atomic_store_n(written + address, static_cast<uint8_t>(value), __ATOMIC_RELAXED);
+    record<kPowerOfTwoCapacity>(entries, address, value, 'W');
+}
+
+template <bool kPowerOfTwoCapacity>
+Word sim_read(Word address) {
+    uint32_t* const entries = trace;
+    const uint8_t* const input = reinterpret_cast<uint8_t*>(entries) - portsim::kTraceOffset +
+                                 portsim::kInputOffset;
+    const Word value = __atomic_load_n(input + address, __ATOMIC_RELAXED);
+    record<kPowerOfTwoCapacity>(entries, address, value, 'R');
     return value;
 }
 
+// Files this library creates have a power-of-two capacity; others are valid too.
+const Backend simulated_backend = {sim_write<true>, sim_read<true>, true, "simulated"};
+const Backend simulated_any_capacity_backend = {sim_write<false>, sim_read<false>, true,
+                                                "simulated"};
+
 }  // namespace
 
-const Backend simulated_backend = {sim_write, sim_read, true, "simulated"};
-
-bool open_simulated(const char* path) noexcept {
-    return portsim::open_file(path, portsim::Create::IfMissing, &space) == portsim::OpenStatus::Ok;
+const Backend* open_simulated(const char* path) noexcept {
+    if (portsim::open_file(path, portsim::Create::IfMissing, &space) != portsim::OpenStatus::Ok)
+        return nullptr;
+    trace = space.trace;
+    slot_mask = space.slot_mask;
+    return space.slot_mask != 0 ? &simulated_backend : &simulated_any_capacity_backend;
 }
 
 }  // namespace portio

@@ -5,36 +5,46 @@
 
 namespace portio {
 
-const Backend* chosen_backend = nullptr;
-
 namespace {
 
 pthread_once_t choice_once = PTHREAD_ONCE_INIT;
+const Backend* chosen = nullptr;
 
 void choose_once() {
     const Backend* choice = &no_access_backend;
     // secure_getenv: a program running with elevated rights ignores it.
     const char* sim = secure_getenv("PORTIO_SIM");
     if (sim && *sim) {
-        if (open_simulated(sim)) choice = &simulated_backend;
+        if (const Backend* simulated = open_simulated(sim)) choice = simulated;
     } else if (open_direct()) {
         choice = &direct_backend;
     } else if (open_devport()) {
         choice = &devport_backend;
     }
-    __atomic_store_n(&chosen_backend, choice, __ATOMIC_RELEASE);
+    chosen = choice;
+    __atomic_store_n(&active_backend, choice, __ATOMIC_RELEASE);
 }
 
-void write_nowhere(uint16_t, uint8_t) {}
-uint8_t read_empty_bus(uint16_t) { return 0xFF; }
+void write_after_choice(Word address, Word value) {
+    choose_backend()->write(address, value);
+}
+
+Word read_after_choice(Word address) { return choose_backend()->read(address); }
+
+const Backend chooser = {write_after_choice, read_after_choice, false, "not chosen yet"};
+
+void write_nowhere(Word, Word) {}
+Word read_empty_bus(Word) { return 0xFF; }
 
 }  // namespace
 
 const Backend no_access_backend = {write_nowhere, read_empty_bus, false, "none"};
 
+const Backend* active_backend = &chooser;
+
 const Backend* choose_backend() noexcept {
-    pthread_once(&choice_once, choose_once);
-    return __atomic_load_n(&chosen_backend, __ATOMIC_ACQUIRE);
+    pthread_once(&choice_once, choose_once);  // also orders `chosen` for this thread
+    return chosen;
 }
 
 }  // namespace portio

@@ -10,12 +10,14 @@
 
 // Writes value to the port at address.
 inline void port_write_byte(uint16_t address, uint8_t value) {
-    portio::current_backend()->write(address, value);
+    portio::current_backend()->write(address, value);  // widened, see portio::Word
 }
 
 // Reads the port at address.
 inline uint8_t port_read_byte(uint16_t address) {
-    return portio::current_backend()->read(address);
+    const portio::Word value = portio::current_backend()->read(address);
+    if (value > 0xFF) __builtin_unreachable();  // backends return a zero-extended byte
+    return static_cast<uint8_t>(value);
 }
 
 #endif

@@ -64,6 +64,7 @@ OpenStatus open_locked(int fd, Create create, Mapping* out) {
     out->base = bytes;
     out->size = size;
     out->capacity = capacity;
+    out->slot_mask = (capacity & (capacity - 1)) == 0 ? capacity - 1 : 0;
     out->written = bytes + kWrittenOffset;
     out->input = bytes + kInputOffset;
     out->count = reinterpret_cast<uint64_t*>(bytes + kCountOffset);

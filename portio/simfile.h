@@ -65,6 +65,7 @@ struct Mapping {
     uint8_t* base = nullptr;
     size_t size = 0;
     uint32_t capacity = 0;
+    uint32_t slot_mask = 0;  // capacity - 1 when the capacity is a power of two, else 0
     uint8_t* written = nullptr;
     uint8_t* input = nullptr;
     uint64_t* count = nullptr;
@@ -104,12 +105,12 @@ inline uint64_t load_count(const Mapping& m) {
 }
 
 // Reserves the next trace slot and returns its access number.
-inline uint64_t reserve_access(const Mapping& m) {
+inline uint64_t reserve_access(uint64_t* count) {
     if constexpr (std::endian::native == std::endian::little) {
-        return __atomic_fetch_add(m.count, 1, __ATOMIC_RELAXED);
+        return __atomic_fetch_add(count, 1, __ATOMIC_RELAXED);
     } else {
-        uint64_t seen = __atomic_load_n(m.count, __ATOMIC_RELAXED);
-        while (!__atomic_compare_exchange_n(m.count, &seen,
+        uint64_t seen = __atomic_load_n(count, __ATOMIC_RELAXED);
+        while (!__atomic_compare_exchange_n(count, &seen,
                                             __builtin_bswap64(__builtin_bswap64(seen) + 1),
                                             true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
         }
@@ -117,15 +118,22 @@ inline uint64_t reserve_access(const Mapping& m) {
     }
 }
 
+inline uint64_t reserve_access(const Mapping& m) { return reserve_access(m.count); }
+
+// The trace slot of an access: a mask for a power-of-two capacity (every
+// file the library creates), a division only for other capacities.
+inline uint64_t trace_slot(const Mapping& m, uint64_t access_number) {
+    return m.slot_mask != 0 ? access_number & m.slot_mask : access_number % m.capacity;
+}
+
 // Records one access in the trace; one 32-bit store, so never torn.
 inline void record(const Mapping& m, uint16_t port, uint8_t value, char kind) {
     const uint64_t n = reserve_access(m);
-    __atomic_store_n(&m.trace[n % m.capacity], pack_entry(port, value, kind),
-                     __ATOMIC_RELEASE);
+    __atomic_store_n(&m.trace[trace_slot(m, n)], pack_entry(port, value, kind), __ATOMIC_RELEASE);
 }
 
 inline TraceEntry load_entry(const Mapping& m, uint64_t access_number) {
-    return unpack_entry(__atomic_load_n(&m.trace[access_number % m.capacity],
+    return unpack_entry(__atomic_load_n(&m.trace[trace_slot(m, access_number)],
                                         __ATOMIC_ACQUIRE));
 }
 
