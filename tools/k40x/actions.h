@@ -1,0 +1,19 @@
+// What each k40x subcommand does once its command line has been parsed.
+// Each returns the process's exit status (see help.h).
+#ifndef TOOLS_K40X_ACTIONS_H
+#define TOOLS_K40X_ACTIONS_H
+
+#include <ostream>
+
+#include "command.h"
+
+namespace k40x {
+
+int run_analog(const Command& command, std::ostream& out, std::ostream& err);   // da, hex
+int run_digital(const Command& command, std::ostream& out, std::ostream& err);  // do, di, watch
+int run_trace(const Command& command, std::ostream& out, std::ostream& err);
+int run_doctor(const Command& command, std::ostream& out, std::ostream& err);
+
+}  // namespace k40x
+
+#endif

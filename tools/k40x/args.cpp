@@ -1,0 +1,253 @@
+#include "args.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+
+#include "numbers.h"
+#include "range.h"
+
+namespace k40x {
+namespace {
+
+struct OptionSyntax {
+    std::string_view name;  // with the leading "--"
+    bool takes_value;
+};
+
+struct Syntax {
+    Action action;
+    std::string_view name;
+    std::vector<std::string_view> positionals;
+    size_t required;  // the first `required` positionals must be present
+    std::vector<OptionSyntax> options;
+};
+
+const std::vector<Syntax>& syntaxes() {
+    static const std::vector<Syntax> table = {
+        {Action::Da, "da", {"FAMILY", "BASE", "CHANNEL", "VOLTS"}, 4, {{"--range", true}}},
+        {Action::Hex, "hex", {"FAMILY", "BASE", "CHANNEL", "CODE"}, 4, {{"--range", true}}},
+        {Action::Do, "do", {"FAMILY", "BASE", "PATTERN"}, 3, {}},
+        {Action::Di, "di", {"FAMILY", "BASE"}, 2, {{"--format", true}}},
+        {Action::Watch, "watch", {"FAMILY", "BASE"}, 2,
+         {{"--format", true}, {"--interval", true}, {"--count", true}}},
+        {Action::Trace, "trace", {"FILE"}, 1,
+         {{"--follow", false}, {"--interval", true}, {"--count", true}}},
+        {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {}},
+    };
+    return table;
+}
+
+const Syntax* find_syntax(std::string_view name) {
+    for (const Syntax& s : syntaxes())
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Builds the Command for one subcommand; the first fault ends the parse.
+class Parser {
+public:
+    Parser(const Syntax& syntax) : syntax_(syntax) { command_.action = syntax.action; }
+
+    ParseResult parse(const std::vector<std::string_view>& args) {
+        if (!split(args)) return error_;
+        if (positionals_.size() < syntax_.required)
+            return fail("missing " + std::string(syntax_.positionals[positionals_.size()]));
+        if (positionals_.size() > syntax_.positionals.size())
+            return fail("unexpected argument " + quoted(positionals_[syntax_.positionals.size()]));
+        if (syntax_.action == Action::Doctor && positionals_.size() == 1)
+            return fail("missing BASE (doctor takes FAMILY and BASE together, or neither)");
+        for (size_t i = 0; i < positionals_.size(); ++i)
+            if (!take_positional(syntax_.positionals[i], positionals_[i])) return error_;
+        for (const auto& [name, value] : options_)
+            if (!take_option(name, value)) return error_;
+        if (!check_combination()) return error_;
+        return command_;
+    }
+
+private:
+    UsageError fail(const std::string& message) {
+        error_ = UsageError{std::string(syntax_.name) + ": " + message};
+        return error_;
+    }
+
+    bool bad(std::string_view what, std::string_view text, const std::string& expected) {
+        fail("bad " + std::string(what) + " " + quoted(text) + ": " + expected);
+        return false;
+    }
+
+    // Sorts the arguments into positionals and options; only "--name" (and
+    // "-h") are options, so negative volts need no quoting.
+    bool split(const std::vector<std::string_view>& args) {
+        bool options_end = false;
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::string_view arg = args[i];
+            if (options_end || arg.size() < 2 || arg.substr(0, 2) != "--") {
+                positionals_.push_back(arg);
+                continue;
+            }
+            if (arg == "--") {
+                options_end = true;
+                continue;
+            }
+            const size_t eq = arg.find('=');
+            const std::string_view name = arg.substr(0, eq);
+            const auto option = std::find_if(syntax_.options.begin(), syntax_.options.end(),
+                                             [&](const OptionSyntax& o) { return o.name == name; });
+            if (option == syntax_.options.end()) {
+                fail("unknown option " + quoted(name));
+                return false;
+            }
+            if (options_.count(name)) {
+                fail(std::string(name) + " given twice");
+                return false;
+            }
+            std::string_view value;
+            if (!option->takes_value) {
+                if (eq != std::string_view::npos) {
+                    fail(std::string(name) + " takes no value");
+                    return false;
+                }
+            } else if (eq != std::string_view::npos) {
+                value = arg.substr(eq + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                fail(std::string(name) + " needs a value");
+                return false;
+            }
+            options_.emplace(name, value);
+        }
+        return true;
+    }
+
+    bool take_positional(std::string_view name, std::string_view text) {
+        if (name == "FAMILY") {
+            const auto family = card::parse_family(text);
+            if (!family) return bad(name, text, "expected K406 or K408");
+            command_.family = *family;
+            command_.has_card = true;
+        } else if (name == "BASE") {
+            const auto base = parse_hex(text, 0xFFFF);
+            if (!base) return bad(name, text, "expected a hex port address 0..FFFF");
+            command_.base = static_cast<uint16_t>(*base);
+        } else if (name == "CHANNEL") {
+            const uint16_t channels = card::info(command_.family).channels;
+            const auto channel = parse_decimal(text, channels - 1u);
+            if (!channel)
+                return bad(name, text,
+                           std::string(card::info(command_.family).name) + " has channels 0.." +
+                               std::to_string(channels - 1));
+            command_.channel = static_cast<uint16_t>(*channel);
+        } else if (name == "VOLTS") {
+            const auto volts = parse_volts(text);
+            if (!volts) return bad(name, text, "expected a number such as 2.5, -10 or 1e-3");
+            command_.volts = *volts;
+            volts_text_ = text;
+        } else if (name == "CODE") {
+            const auto code = parse_hex(text, 0xFFF);
+            if (!code) return bad(name, text, "expected a hex 12-bit code 0..FFF");
+            command_.code = static_cast<uint16_t>(*code);
+        } else if (name == "PATTERN") {
+            const auto pattern = parse_hex(text, 0xFFFF);
+            if (!pattern) return bad(name, text, "expected a hex 16-bit pattern 0..FFFF");
+            command_.pattern = static_cast<uint16_t>(*pattern);
+        } else if (name == "FILE") {
+            if (text.empty()) return bad(name, text, "expected a file name");
+            command_.file = std::string(text);
+        }
+        return true;
+    }
+
+    bool take_option(std::string_view name, std::string_view value) {
+        if (name == "--range") {
+            const auto range = card::parse_range(value);
+            if (!range)
+                return bad(name, value, "expected 0..5, 0..10, -5..5 or -10..10 (or config code 0..3)");
+            command_.range = *range;
+        } else if (name == "--format") {
+            static const std::map<std::string_view, Format> kFormats = {
+                {"hex", Format::Hex}, {"bin", Format::Bin}, {"lines", Format::Lines}};
+            const auto found = kFormats.find(value);
+            if (found == kFormats.end()) return bad(name, value, "expected hex, bin or lines");
+            command_.format = found->second;
+        } else if (name == "--interval") {
+            const auto ms = parse_decimal(value, kMaxIntervalMs);
+            if (!ms || *ms == 0)
+                return bad(name, value,
+                           "expected milliseconds 1.." + std::to_string(kMaxIntervalMs));
+            command_.interval_ms = static_cast<unsigned>(*ms);
+        } else if (name == "--count") {
+            const auto count = parse_decimal(value, UINT64_MAX);
+            if (!count || *count == 0) return bad(name, value, "expected a count of 1 or more");
+            command_.count = *count;
+        } else if (name == "--follow") {
+            command_.follow = true;
+        }
+        return true;
+    }
+
+    // Checks that need more than one argument.
+    bool check_combination() {
+        if (syntax_.action != Action::Da) return true;
+        if (!command_.range) {
+            fail("missing --range (the channel's output range: 0..5, 0..10, -5..5 or -10..10)");
+            return false;
+        }
+        // The library wraps codes outside the range around (5.002 V in 0..5
+        // gives code 0); a script asking for that is mistaken, so refuse it.
+        const card::Range& r = card::range(*command_.range);
+        if (!(command_.volts >= r.low && command_.volts <= r.high))
+            return bad("VOLTS", volts_text_, std::string("outside the range ") + r.name + " V");
+        return true;
+    }
+
+    const Syntax& syntax_;
+    Command command_;
+    UsageError error_;
+    std::vector<std::string_view> positionals_;
+    std::map<std::string_view, std::string_view> options_;
+    std::string_view volts_text_;
+};
+
+}  // namespace
+
+const char* action_name(Action action) {
+    for (const Syntax& s : syntaxes())
+        if (s.action == action) return s.name.data();
+    return "k40x";
+}
+
+ParseResult parse_args(const std::vector<std::string_view>& args) {
+    if (args.empty()) return UsageError{"missing subcommand (see k40x --help)"};
+    Command help;
+    if (is_help(args[0])) return help;
+    if (args[0] == "help") {
+        if (args.size() > 2) return UsageError{"help: unexpected argument " + quoted(args[2])};
+        if (args.size() == 2) {
+            const Syntax* topic = find_syntax(args[1]);
+            if (!topic) return UsageError{"help: unknown subcommand " + quoted(args[1])};
+            help.help_topic = topic->action;
+        }
+        return help;
+    }
+    const Syntax* syntax = find_syntax(args[0]);
+    if (!syntax) return UsageError{"unknown subcommand " + quoted(args[0]) + " (see k40x --help)"};
+    const std::vector<std::string_view> rest(args.begin() + 1, args.end());
+    // Help wins over everything else on the line, even over a bad argument.
+    for (const std::string_view arg : rest) {
+        if (arg == "--") break;
+        if (is_help(arg)) {
+            help.help_topic = syntax->action;
+            return help;
+        }
+    }
+    return Parser(*syntax).parse(rest);
+}
+
+}  // namespace k40x

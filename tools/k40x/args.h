@@ -1,0 +1,31 @@
+// Command-line parsing for k40x, kept apart from everything that acts: a
+// pure function from the arguments to a Command or to one error line.
+#ifndef TOOLS_K40X_ARGS_H
+#define TOOLS_K40X_ARGS_H
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "command.h"
+
+namespace k40x {
+
+// A usage error: one line naming the argument at fault, without the
+// program name or a newline.
+struct UsageError {
+    std::string message;
+};
+
+using ParseResult = std::variant<Command, UsageError>;
+
+// args are the arguments after the program name.
+ParseResult parse_args(const std::vector<std::string_view>& args);
+
+// The subcommand's name as typed ("da", "trace"); "k40x" for Action::Help.
+const char* action_name(Action action);
+
+}  // namespace k40x
+
+#endif

@@ -1,0 +1,43 @@
+// A fully parsed k40x command line: what to do, on which card, with which
+// values. Produced by parse_args() only when every argument is valid, so
+// nothing acts on a half-understood command.
+#ifndef TOOLS_K40X_COMMAND_H
+#define TOOLS_K40X_COMMAND_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "family.h"
+
+namespace k40x {
+
+enum class Action { Help, Da, Hex, Do, Di, Watch, Trace, Doctor };
+
+// How di and watch print the input word.
+enum class Format { Hex, Bin, Lines };
+
+inline constexpr unsigned kDefaultIntervalMs = 100;
+inline constexpr unsigned kMaxIntervalMs = 60000;
+
+struct Command {
+    Action action = Action::Help;
+    Action help_topic = Action::Help;  // for Help: the subcommand, or Help for all
+    card::Family family = card::Family::K406;
+    uint16_t base = 0;
+    bool has_card = false;  // doctor: FAMILY and BASE were given
+    uint16_t channel = 0;
+    float volts = 0;
+    std::optional<uint16_t> range;  // config code 0..3
+    uint16_t code = 0;
+    uint16_t pattern = 0;
+    Format format = Format::Hex;
+    unsigned interval_ms = kDefaultIntervalMs;
+    std::optional<uint64_t> count;  // watch/trace: stop after this many lines
+    bool follow = false;
+    std::string file;
+};
+
+}  // namespace k40x
+
+#endif

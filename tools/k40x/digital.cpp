@@ -1,0 +1,31 @@
+// k40x do, di and watch.
+#include <chrono>
+#include <thread>
+
+#include "actions.h"
+#include "card_calls.h"
+#include "help.h"
+#include "input_format.h"
+#include "watch.h"
+
+namespace k40x {
+
+int run_digital(const Command& c, std::ostream& out, std::ostream& err) {
+    if (!has_port_access()) return no_port_access(c.action, err);
+    switch (c.action) {
+        case Action::Do:
+            write_outputs(c.family, c.base, c.pattern);
+            return kExitOk;
+        case Action::Di:
+            out << format_inputs(read_inputs(c.family, c.base), c.format);
+            return kExitOk;
+        default: {
+            const auto interval = std::chrono::milliseconds(c.interval_ms);
+            watch_inputs([&] { return read_inputs(c.family, c.base); },
+                         [&] { std::this_thread::sleep_for(interval); }, c.format, c.count, out);
+            return kExitOk;
+        }
+    }
+}
+
+}  // namespace k40x

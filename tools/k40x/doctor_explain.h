@@ -1,0 +1,28 @@
+// Plain-words explanation of a Probe: how this process would reach the
+// ports, and why not when it cannot. Pure, so every reason can be tested.
+#ifndef TOOLS_K40X_DOCTOR_EXPLAIN_H
+#define TOOLS_K40X_DOCTOR_EXPLAIN_H
+
+#include <string>
+#include <vector>
+
+#include "doctor_probe.h"
+
+namespace k40x {
+
+// The way the port layer chooses, in its order: the simulated card when
+// PORTIO_SIM is set (and nothing else then), else port instructions, else
+// /dev/port, else none.
+enum class PortWay { Simulated, Instructions, DevPort, None };
+
+struct Explanation {
+    std::vector<std::string> lines;  // one finding per line
+    PortWay way = PortWay::None;     // what the port layer will choose
+    std::string way_text;            // "through /dev/port", or why there is no access
+};
+
+Explanation explain(const Probe& probe);
+
+}  // namespace k40x
+
+#endif

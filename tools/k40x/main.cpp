@@ -1,0 +1,37 @@
+// k40x: drive K406 and K408 cards from a shell.
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "actions.h"
+#include "args.h"
+#include "help.h"
+
+int main(int argc, char** argv) {
+    using namespace k40x;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const ParseResult parsed = parse_args(args);
+    // Nothing touches a port unless the whole command line parsed.
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << "k40x: " << error->message << '\n';
+        return kExitUsage;
+    }
+    const Command& command = std::get<Command>(parsed);
+    switch (command.action) {
+        case Action::Help:
+            std::cout << help_text(command.help_topic);
+            return kExitOk;
+        case Action::Da:
+        case Action::Hex:
+            return run_analog(command, std::cout, std::cerr);
+        case Action::Do:
+        case Action::Di:
+        case Action::Watch:
+            return run_digital(command, std::cout, std::cerr);
+        case Action::Trace:
+            return run_trace(command, std::cout, std::cerr);
+        case Action::Doctor:
+            return run_doctor(command, std::cout, std::cerr);
+    }
+    return kExitUsage;
+}

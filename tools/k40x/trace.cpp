@@ -1,0 +1,27 @@
+// k40x trace: reads the simulated port space file itself, without the
+// library, so it can watch a file another process is driving.
+#include <chrono>
+#include <thread>
+
+#include "actions.h"
+#include "help.h"
+#include "trace_listing.h"
+
+namespace k40x {
+
+int run_trace(const Command& c, std::ostream& out, std::ostream& err) {
+    const portsim::SimCard sim(c.file, portsim::Create::No);
+    if (!sim.is_open()) {
+        err << "k40x: trace: " << c.file << ": " << portsim::describe(sim.status()) << '\n';
+        return kExitFailure;
+    }
+    TraceCursor cursor;
+    print_new_accesses(sim, cursor, c.count, out);
+    while (c.follow && (!c.count || cursor.printed < *c.count)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.interval_ms));
+        print_new_accesses(sim, cursor, c.count, out);
+    }
+    return kExitOk;
+}
+
+}  // namespace k40x

@@ -1,0 +1,32 @@
+#include "trace_listing.h"
+
+#include <cstdio>
+
+namespace k40x {
+
+void print_new_accesses(const portsim::SimCard& sim, TraceCursor& cursor,
+                        std::optional<uint64_t> count, std::ostream& out) {
+    const uint64_t end = sim.access_count();
+    if (end > sim.capacity() && cursor.next < end - sim.capacity()) {
+        const uint64_t oldest = end - sim.capacity();
+        out << "(" << oldest - cursor.next << " earlier accesses are no longer in the trace)\n";
+        cursor.next = oldest;
+    }
+    for (; cursor.next < end && (!count || cursor.printed < *count); ++cursor.next) {
+        const portsim::TraceEntry e = portsim::load_entry(sim.mapping(), cursor.next);
+        char line[64];
+        if (e.kind == 'W')
+            std::snprintf(line, sizeof line, "#%llu write 0x%04X <- 0x%02X\n",
+                          static_cast<unsigned long long>(cursor.next), unsigned{e.port},
+                          unsigned{e.value});
+        else
+            std::snprintf(line, sizeof line, "#%llu read  0x%04X -> 0x%02X\n",
+                          static_cast<unsigned long long>(cursor.next), unsigned{e.port},
+                          unsigned{e.value});
+        out << line;
+        ++cursor.printed;
+    }
+    out << std::flush;
+}
+
+}  // namespace k40x
