@@ -1,0 +1,63 @@
+// k40x-sim: a window onto a simulated card.
+// Usage: k40x-sim [FILE] [--family K406|K408|K408-legacy] [--base HEX]
+//        k40x-sim --default-file
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "demo_file.h"
+#include "sim_window.h"
+
+namespace {
+
+int usage(const char* problem) {
+    std::fprintf(stderr,
+                 "k40x-sim: %s\n"
+                 "usage: k40x-sim [FILE] [--family K406|K408|K408-legacy] [--base HEX]\n"
+                 "       k40x-sim --default-file   (print the file used when none is named)\n",
+                 problem);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string file = sim::default_demo_file();
+    card::Family family = card::Family::K408;
+    unsigned long base = 0x2C0;
+    bool file_named = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--default-file") {
+            std::printf("%s\n", sim::default_demo_file().c_str());
+            return 0;
+        }
+        if ((arg == "--family" || arg == "--base") && i + 1 == argc)
+            return usage((arg + " needs a value").c_str());
+        if (arg == "--family") {
+            const std::string name = argv[++i];
+            if (name == "K408-legacy" || name == "k408-legacy") {
+                family = card::Family::K408Legacy;
+            } else if (const auto f = card::parse_family(name)) {
+                family = *f;
+            } else {
+                return usage(("bad --family \"" + name + "\": expected K406, K408 or K408-legacy").c_str());
+            }
+        } else if (arg == "--base") {
+            char* end = nullptr;
+            base = std::strtoul(argv[++i], &end, 16);
+            if (!*argv[i] || *end || base > 0xFFFF)
+                return usage((std::string("bad --base \"") + argv[i] + "\": expected hex 0..FFFF").c_str());
+        } else if (!file_named && !arg.empty() && arg[0] != '-') {
+            file = arg;
+            file_named = true;
+        } else {
+            return usage(("unexpected argument \"" + arg + "\"").c_str());
+        }
+    }
+    QApplication app(argc, argv);
+    sim::SimWindow window(QString::fromStdString(file), family, static_cast<uint16_t>(base));
+    window.show();
+    return app.exec();
+}

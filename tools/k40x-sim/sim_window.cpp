@@ -1,0 +1,207 @@
+#include "sim_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "lamp.h"
+#include "range.h"
+
+namespace sim {
+namespace {
+
+constexpr card::Family kFamilies[] = {card::Family::K406, card::Family::K408,
+                                      card::Family::K408Legacy};
+
+QString hex(unsigned value, int digits) {
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+SimWindow::SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent)
+    : QWidget(parent), sim_(file.toStdString()), family_(family), base_(base) {
+    setWindowTitle(QStringLiteral("Virtual card - %1").arg(file));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(build_header(file));
+    if (!sim_.is_open()) {
+        auto* message = new QLabel(QStringLiteral("Cannot use %1: %2.")
+                                       .arg(file, QString::fromUtf8(portsim::describe(sim_.status()))));
+        message->setObjectName(QStringLiteral("message"));
+        message->setWordWrap(true);
+        message->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+        layout->addWidget(message);
+        family_box_->setEnabled(false);
+        base_edit_->setEnabled(false);
+        return;
+    }
+    layout->addWidget(build_analog());
+    layout->addWidget(build_outputs());
+    layout->addWidget(build_inputs());
+    choose_family(family_box_->currentIndex());
+    connect(&timer_, &QTimer::timeout, this, &SimWindow::refresh);
+    timer_.start(kRefreshMs);
+}
+
+QWidget* SimWindow::build_header(const QString& file) {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Card")));
+    family_box_ = new QComboBox;
+    family_box_->setObjectName(QStringLiteral("family"));
+    for (const card::Family f : kFamilies) {
+        family_box_->addItem(f == card::Family::K408Legacy
+                                 ? QStringLiteral("K408 (legacy byte order)")
+                                 : QString::fromLatin1(card::info(f).name));
+        if (f == family_) family_box_->setCurrentIndex(family_box_->count() - 1);
+    }
+    row->addWidget(family_box_);
+    row->addWidget(new QLabel(QStringLiteral("at")));
+    base_edit_ = new QLineEdit(hex(base_, 3));
+    base_edit_->setObjectName(QStringLiteral("base"));
+    base_edit_->setMaximumWidth(70);
+    base_edit_->setToolTip(QStringLiteral("Base address, hex 0..FFFF"));
+    row->addWidget(base_edit_);
+    row->addStretch();
+    count_label_ = new QLabel;
+    count_label_->setObjectName(QStringLiteral("accessCount"));
+    count_label_->setToolTip(file);
+    row->addWidget(count_label_);
+    connect(family_box_, &QComboBox::currentIndexChanged, this, &SimWindow::choose_family);
+    connect(base_edit_, &QLineEdit::editingFinished, this, &SimWindow::choose_base);
+    return header;
+}
+
+QWidget* SimWindow::build_analog() {
+    auto* box = new QGroupBox(QStringLiteral("Analog outputs"));
+    auto* grid = new QGridLayout(box);
+    for (int c = 0; c < registers::kK408Channels; ++c) {
+        ChannelRow& row = channels_[c];
+        const QString n = QString::number(c);
+        row.name = new QLabel(QStringLiteral("Channel %1").arg(c));
+        row.code = new QLabel;
+        row.code->setObjectName(QStringLiteral("code") + n);
+        row.code->setMinimumWidth(90);
+        row.range = new QComboBox;
+        row.range->setObjectName(QStringLiteral("range") + n);
+        for (uint16_t r = 0; r < card::kRangeCount; ++r)
+            row.range->addItem(QStringLiteral("%1 V").arg(QString::fromLatin1(card::range(r).name)));
+        row.volts = new QLabel;
+        row.volts->setObjectName(QStringLiteral("volts") + n);
+        row.volts->setMinimumWidth(70);
+        row.volts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row.bar = new QProgressBar;
+        row.bar->setObjectName(QStringLiteral("bar") + n);
+        row.bar->setRange(0, 4095);
+        row.bar->setTextVisible(false);
+        row.bar->setMinimumWidth(160);
+        QWidget* cells[] = {row.name, row.code, row.range, row.volts, row.bar};
+        for (int col = 0; col < 5; ++col) grid->addWidget(cells[col], c, col);
+        connect(row.range, &QComboBox::currentIndexChanged, this,
+                [this, c] { show_channel(c, shown_.codes[c]); });
+    }
+    return box;
+}
+
+QWidget* SimWindow::build_outputs() {
+    auto* box = new QGroupBox(QStringLiteral("Digital outputs"));
+    auto* grid = new QGridLayout(box);
+    for (int bit = 0; bit < 16; ++bit) {
+        lamps_[bit] = new Lamp;
+        lamps_[bit]->setObjectName(QStringLiteral("lamp%1").arg(bit));
+        grid->addWidget(lamps_[bit], 0, bit, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(QString::number(bit)), 1, bit, Qt::AlignHCenter);
+    }
+    return box;
+}
+
+QWidget* SimWindow::build_inputs() {
+    auto* box = new QGroupBox(QStringLiteral("Digital inputs (click to switch)"));
+    auto* grid = new QGridLayout(box);
+    for (int bit = 0; bit < 16; ++bit) {
+        switches_[bit] = new QCheckBox;
+        switches_[bit]->setObjectName(QStringLiteral("switch%1").arg(bit));
+        grid->addWidget(switches_[bit], 0, bit, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(QString::number(bit)), 1, bit, Qt::AlignHCenter);
+        connect(switches_[bit], &QCheckBox::toggled, this,
+                [this, bit](bool on) { flip_input(bit, on); });
+    }
+    return box;
+}
+
+void SimWindow::choose_family(int index) {
+    family_ = kFamilies[index];
+    const uint16_t channels = card::info(family_).channels;
+    for (int c = 0; c < registers::kK408Channels; ++c) {
+        const bool used = c < channels;
+        for (QWidget* w : {static_cast<QWidget*>(channels_[c].name), static_cast<QWidget*>(channels_[c].code),
+                           static_cast<QWidget*>(channels_[c].range), static_cast<QWidget*>(channels_[c].volts),
+                           static_cast<QWidget*>(channels_[c].bar)})
+            w->setVisible(used);
+    }
+    stale_ = true;
+    refresh();
+}
+
+void SimWindow::choose_base() {
+    bool ok = false;
+    const uint value = base_edit_->text().trimmed().toUInt(&ok, 16);
+    if (!ok || value > 0xFFFF) {
+        base_edit_->setStyleSheet(QStringLiteral("background: #ffc0c0"));
+        return;
+    }
+    base_edit_->setStyleSheet(QString());
+    base_ = static_cast<uint16_t>(value);
+    stale_ = true;
+    refresh();
+}
+
+void SimWindow::flip_input(int bit, bool on) {
+    const uint16_t now = card::read_card(sim_, family_, base_).inputs;
+    const auto mask = static_cast<uint16_t>(1u << bit);
+    card::set_inputs(sim_, family_, base_, static_cast<uint16_t>(on ? now | mask : now & ~mask));
+    refresh();
+}
+
+void SimWindow::refresh() {
+    if (!sim_.is_open()) return;
+    const card::CardState now = card::read_card(sim_, family_, base_);
+    if (!stale_ && now == shown_) return;
+    show_state(now);
+}
+
+void SimWindow::show_channel(int channel, uint16_t code) {
+    const ChannelRow& row = channels_[channel];
+    const auto config = static_cast<uint16_t>(row.range->currentIndex());
+    row.code->setText(QStringLiteral("%1 (0x%2)").arg(code).arg(hex(code, 3)));
+    row.volts->setText(QStringLiteral("%1 V").arg(card::code_to_volts(config, code), 0, 'f', 3));
+    row.bar->setValue(code);
+}
+
+void SimWindow::show_state(const card::CardState& state) {
+    for (int c = 0; c < card::info(family_).channels; ++c)
+        if (stale_ || state.codes[c] != shown_.codes[c]) show_channel(c, state.codes[c]);
+    for (int bit = 0; bit < 16; ++bit) {
+        lamps_[bit]->set_lit(state.outputs >> bit & 1);
+        // Another process may set the inputs too; show them without
+        // writing them back.
+        const bool on = state.inputs >> bit & 1;
+        if (switches_[bit]->isChecked() != on) {
+            const QSignalBlocker quiet(switches_[bit]);
+            switches_[bit]->setChecked(on);
+        }
+    }
+    if (stale_ || state.access_count != shown_.access_count)
+        count_label_->setText(QStringLiteral("%1 port accesses").arg(state.access_count));
+    shown_ = state;
+    stale_ = false;
+}
+
+}  // namespace sim

@@ -1,0 +1,82 @@
+// The virtual card window: one card of a simulated port space, as a program
+// driving it through a library would see it. Shows each analog channel's
+// last code and the voltage it stands for in a range chosen per channel,
+// the 16 outputs as lamps, the 16 inputs as switches that set the input
+// plane, and the number of port accesses so far.
+//
+// The window only reads and sets the file; decoding lives in card_state.h.
+// A timer refreshes it 25 times a second; a refresh reads a few bytes and
+// touches the widgets only when something changed.
+#ifndef TOOLS_K40X_SIM_SIM_WINDOW_H
+#define TOOLS_K40X_SIM_SIM_WINDOW_H
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+#include "card_state.h"
+#include "simcard.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+namespace sim {
+
+class Lamp;
+
+class SimWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kRefreshMs = 40;
+
+    // Opens (creating if missing) the file; a file that is not a simulated
+    // port space gets a message in the window instead of the card.
+    SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent = nullptr);
+
+    bool card_open() const { return sim_.is_open(); }
+
+public slots:
+    // Reads the card and updates what changed.
+    void refresh();
+
+private:
+    struct ChannelRow {
+        QLabel* name;
+        QLabel* code;
+        QComboBox* range;
+        QLabel* volts;
+        QProgressBar* bar;
+    };
+
+    QWidget* build_header(const QString& file);
+    QWidget* build_analog();
+    QWidget* build_outputs();
+    QWidget* build_inputs();
+    void choose_family(int index);
+    void choose_base();
+    void flip_input(int bit, bool on);
+    void show_channel(int channel, uint16_t code);
+    void show_state(const card::CardState& state);
+
+    portsim::SimCard sim_;
+    card::Family family_;
+    uint16_t base_;
+    card::CardState shown_;
+    bool stale_ = true;  // redraw everything on the next refresh
+
+    QComboBox* family_box_ = nullptr;
+    QLineEdit* base_edit_ = nullptr;
+    QLabel* count_label_ = nullptr;
+    std::array<ChannelRow, registers::kK408Channels> channels_{};
+    std::array<Lamp*, 16> lamps_{};
+    std::array<QCheckBox*, 16> switches_{};
+    QTimer timer_;
+};
+
+}  // namespace sim
+
+#endif

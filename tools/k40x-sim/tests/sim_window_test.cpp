@@ -1,0 +1,175 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QtTest>
+#include <dlfcn.h>
+#include <thread>
+
+#include "k406.h"
+#include "lamp.h"
+#include "sim_env.h"
+#include "sim_files.h"
+#include "sim_window.h"
+
+using card::Family;
+Q_DECLARE_METATYPE(card::Family)
+
+class SimWindowTest : public QObject {
+    Q_OBJECT
+
+    template <typename T>
+    static T* child(const QWidget& w, const QString& name) {
+        T* found = w.findChild<T*>(name);
+        if (!found) qFatal("no child %s", qPrintable(name));
+        return found;
+    }
+
+private slots:
+    void switchSetsTheInputPlane_data() {
+        QTest::addColumn<Family>("family");
+        QTest::addColumn<int>("bit");
+        QTest::addColumn<int>("port");  // the register that holds the bit, base 0x2C0
+        QTest::addColumn<int>("other");  // the register holding the other byte
+        QTest::addColumn<int>("value");
+        QTest::newRow("K406 in0") << Family::K406 << 0 << 0x2CF << 0x2CE << 0x01;
+        QTest::newRow("K406 in15") << Family::K406 << 15 << 0x2CE << 0x2CF << 0x80;
+        QTest::newRow("K408 in0") << Family::K408 << 0 << 0x2D0 << 0x2D1 << 0x01;
+        QTest::newRow("K408 in9") << Family::K408 << 9 << 0x2D1 << 0x2D0 << 0x02;
+        QTest::newRow("legacy in0") << Family::K408Legacy << 0 << 0x2D1 << 0x2D0 << 0x01;
+        QTest::newRow("legacy in15") << Family::K408Legacy << 15 << 0x2D0 << 0x2D1 << 0x80;
+    }
+
+    void switchSetsTheInputPlane() {
+        QFETCH(Family, family);
+        QFETCH(int, bit);
+        QFETCH(int, port);
+        QFETCH(int, other);
+        QFETCH(int, value);
+        const std::string file = testenv::fresh_path("switch");
+        sim::SimWindow window(QString::fromStdString(file), family, 0x2C0);
+        const portsim::SimCard sim(file);
+        QCheckBox* sw = child<QCheckBox>(window, QStringLiteral("switch%1").arg(bit));
+        sw->click();
+        QCOMPARE(int{sim.input(static_cast<uint16_t>(port))}, value);
+        QCOMPARE(int{sim.input(static_cast<uint16_t>(other))}, 0);
+        child<QCheckBox>(window, QStringLiteral("switch%1").arg(bit ^ 1))->click();
+        sw->click();
+        QCOMPARE(int{sim.input(static_cast<uint16_t>(port))}, bit & 1 ? value >> 1 : value << 1);
+        QCOMPARE(sim.access_count(), uint64_t{0});  // setting inputs is not a port access
+    }
+
+    // What a program reading the card through the library sees.
+    void libraryReadsTheSwitches() {
+        sim::SimWindow window(QString::fromStdString(testenv::sim_file()), Family::K406, 0x300);
+        for (int bit : {0, 7, 8, 15}) child<QCheckBox>(window, QStringLiteral("switch%1").arg(bit))->click();
+        QCOMPARE(int{K406_DI(0x300)}, 0x8181);
+        child<QComboBox>(window, QStringLiteral("family"))->setCurrentIndex(1);  // K408
+        child<QCheckBox>(window, QStringLiteral("switch1"))->click();
+        QCOMPARE(int{K408_DI(0x300)}, 0x0002);
+    }
+
+    void writesFromAnotherThreadAppearAfterRefresh_data() {
+        QTest::addColumn<Family>("family");
+        QTest::newRow("K406") << Family::K406;
+        QTest::newRow("K408") << Family::K408;
+        QTest::newRow("K408 legacy") << Family::K408Legacy;
+    }
+
+    void writesFromAnotherThreadAppearAfterRefresh() {
+        QFETCH(Family, family);
+        const auto base = static_cast<uint16_t>(0x1000 * (static_cast<int>(family) + 1));
+        sim::SimWindow window(QString::fromStdString(testenv::sim_file()), family, base);
+        window.refresh();
+        const uint16_t last = family == Family::K406 ? 5 : 7;
+        void* legacy = dlopen(K40X_LEGACY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(legacy, dlerror());
+        std::thread writer([&] {
+            if (family == Family::K406) {
+                K406_DO(base, 0x8001);
+                K406_DaHex(base, last, 0xBFF);
+            } else if (family == Family::K408) {
+                K408_DO(base, 0x8001);
+                K408_DaHex(base, last, 0xBFF);
+            } else {
+                using Do = void (*)(uint16_t, uint16_t);
+                using Da = void (*)(uint16_t, uint16_t, uint16_t);
+                reinterpret_cast<Do>(dlsym(legacy, "K408_DO"))(base, 0x8001);
+                reinterpret_cast<Da>(dlsym(legacy, "K408_DA"))(base, last, 0xBFF);
+            }
+        });
+        writer.join();
+        dlclose(legacy);
+        QCOMPARE(child<sim::Lamp>(window, QStringLiteral("lamp0"))->lit(), false);  // not yet refreshed
+        window.refresh();
+        for (int bit = 0; bit < 16; ++bit)
+            QCOMPARE(child<sim::Lamp>(window, QStringLiteral("lamp%1").arg(bit))->lit(),
+                     bit == 0 || bit == 15);
+        const QString n = QString::number(last);
+        QCOMPARE(child<QLabel>(window, QStringLiteral("code") + n)->text(), QStringLiteral("3071 (0xBFF)"));
+        QCOMPARE(child<QProgressBar>(window, QStringLiteral("bar") + n)->value(), 3071);
+        child<QComboBox>(window, QStringLiteral("range") + n)->setCurrentIndex(2);  // -5..5 V
+        QCOMPARE(child<QLabel>(window, QStringLiteral("volts") + n)->text(), QStringLiteral("2.499 V"));
+        const portsim::SimCard sim(testenv::sim_file());
+        QCOMPARE(child<QLabel>(window, QStringLiteral("accessCount"))->text(),
+                 QStringLiteral("%1 port accesses").arg(sim.access_count()));
+    }
+
+    void k406HidesChannelsSixAndSeven() {
+        sim::SimWindow window(QString::fromStdString(testenv::fresh_path("rows")), Family::K408, 0x2C0);
+        window.show();
+        QVERIFY(child<QProgressBar>(window, QStringLiteral("bar7"))->isVisible());
+        child<QComboBox>(window, QStringLiteral("family"))->setCurrentIndex(0);
+        QVERIFY(!child<QProgressBar>(window, QStringLiteral("bar6"))->isVisible());
+        QVERIFY(child<QProgressBar>(window, QStringLiteral("bar5"))->isVisible());
+    }
+
+    void baseAddressCanBeRetyped() {
+        const std::string file = testenv::fresh_path("base");
+        sim::SimWindow window(QString::fromStdString(file), Family::K408, 0x2C0);
+        QLineEdit* base = child<QLineEdit>(window, QStringLiteral("base"));
+        base->setText(QStringLiteral("300"));
+        emit base->editingFinished();
+        child<QCheckBox>(window, QStringLiteral("switch0"))->click();
+        const portsim::SimCard sim(file);
+        QCOMPARE(int{sim.input(0x310)}, 0x01);
+        base->setText(QStringLiteral("12345"));  // refused: stays at 300
+        emit base->editingFinished();
+        child<QCheckBox>(window, QStringLiteral("switch1"))->click();
+        QCOMPARE(int{sim.input(0x310)}, 0x03);
+    }
+
+    void unusableFileGivesAMessage_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("foreign") << QString::fromStdString(testenv::make_foreign_file("foreign"))
+                                 << QStringLiteral("not a simulated port space");
+        QTest::newRow("truncated") << QString::fromStdString(testenv::make_truncated_file("short"))
+                                   << QStringLiteral("truncated");
+        QTest::newRow("directory") << QString::fromStdString(testenv::fresh_path("missing") + "/no/such")
+                                   << QStringLiteral("cannot open");
+    }
+
+    void unusableFileGivesAMessage() {
+        QFETCH(QString, file);
+        QFETCH(QString, says);
+        sim::SimWindow window(file, Family::K408, 0x2C0);
+        window.show();
+        window.refresh();
+        QVERIFY(!window.card_open());
+        const QString text = child<QLabel>(window, QStringLiteral("message"))->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Cannot use ") + file) && text.contains(says),
+                 qPrintable(text));
+        QVERIFY(!window.findChild<QCheckBox*>(QStringLiteral("switch0")));
+    }
+};
+
+int main(int argc, char** argv) {
+    testenv::set_up_sim_env();
+    QApplication app(argc, argv);
+    SimWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "sim_window_test.moc"
