@@ -32,8 +32,10 @@ const char* const kInitialVolts[8] = {"0.0", "1.0", "2.0", "3.0", "3.5", "4.0", 
 
 QFont font_of_height(int design_pixels, bool bold) {
     QFont font;
+    // Where the design font is missing, one of about its width, so that the
+    // legends still line up over their columns.
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Sans Serif")});
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(scaled(design_pixels));
     font.setBold(bold);
     return font;

@@ -1,6 +1,7 @@
 // Takes a picture of the real panel window, active, on the simulated card
 // named by PORTIO_SIM: some inputs set, some outputs switched, a few ticks
 // run. Usage: panel_screenshot_k40x OUTPUT.png   (run under an X server)
+#include <QComboBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     });
     Form1 = new TForm1(panel_variant);
     Form1->show();
+    // Channel 3 at 2.5 V in the -5 V to 5 V range, as the walk-through has it.
+    Form1->findChild<QComboBox*>(QStringLiteral("cbConfig3"))->setCurrentIndex(2);
+    Form1->findChild<QLineEdit*>(QStringLiteral("eDAFloat3"))->setText(QStringLiteral("2.5"));
     Form1->Button1->click();
     for (const char* name : {"CheckBox1", "CheckBox4", "CheckBox11", "CheckBox16"}) {
         Form1->findChild<QCheckBox*>(QString::fromLatin1(name))->click();

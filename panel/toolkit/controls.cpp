@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 
 #include "design_scale.h"
@@ -24,6 +26,28 @@ public:
 
 private:
     int height_;
+};
+
+// A drop-down list that draws its own text across the whole field left of
+// the arrow: the items carry leading blanks for alignment, and the margins
+// of most styles would cut their ends off in the design width.
+class DropDownList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const int margin = scaled(3);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        painter.drawText(QRect(margin, 0, arrow.left() - margin, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         currentText());
+    }
 };
 
 }  // namespace
@@ -56,7 +80,7 @@ QCheckBox* make_check_box(QWidget* parent, const char* name, Bounds bounds) {
 
 QComboBox* make_drop_down_list(QWidget* parent, const char* name, Bounds bounds,
                                const QStringList& items, int item_height) {
-    auto* list = place(new QComboBox(parent), name, bounds);
+    auto* list = place(new DropDownList(parent), name, bounds);
     list->setEditable(false);
     list->addItems(items);
     list->setItemDelegate(new FixedHeightDelegate(scaled(item_height), list));
