@@ -62,6 +62,7 @@ QWidget* SimWindow::build_header(const QString& file) {
                                  : QString::fromLatin1(card::info(f).name));
         if (f == family_) family_box_->setCurrentIndex(family_box_->count() - 1);
     }
+    family_box_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(family_box_);
     row->addWidget(new QLabel(QStringLiteral("at")));
     base_edit_ = new QLineEdit(hex(base_, 3));
