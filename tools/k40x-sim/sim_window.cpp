@@ -23,6 +23,18 @@ QString hex(unsigned value, int digits) {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 
+// A box with one widget per digital line, each above its line number.
+template <typename MakeWidget>
+QGroupBox* bit_row(const QString& title, MakeWidget make) {
+    auto* box = new QGroupBox(title);
+    auto* grid = new QGridLayout(box);
+    for (int bit = 0; bit < 16; ++bit) {
+        grid->addWidget(make(bit), 0, bit, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(QString::number(bit)), 1, bit, Qt::AlignHCenter);
+    }
+    return box;
+}
+
 }  // namespace
 
 SimWindow::SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent)
@@ -112,29 +124,21 @@ QWidget* SimWindow::build_analog() {
 }
 
 QWidget* SimWindow::build_outputs() {
-    auto* box = new QGroupBox(QStringLiteral("Digital outputs"));
-    auto* grid = new QGridLayout(box);
-    for (int bit = 0; bit < 16; ++bit) {
+    return bit_row(QStringLiteral("Digital outputs"), [this](int bit) {
         lamps_[bit] = new Lamp;
         lamps_[bit]->setObjectName(QStringLiteral("lamp%1").arg(bit));
-        grid->addWidget(lamps_[bit], 0, bit, Qt::AlignHCenter);
-        grid->addWidget(new QLabel(QString::number(bit)), 1, bit, Qt::AlignHCenter);
-    }
-    return box;
+        return lamps_[bit];
+    });
 }
 
 QWidget* SimWindow::build_inputs() {
-    auto* box = new QGroupBox(QStringLiteral("Digital inputs (click to switch)"));
-    auto* grid = new QGridLayout(box);
-    for (int bit = 0; bit < 16; ++bit) {
+    return bit_row(QStringLiteral("Digital inputs (click to switch)"), [this](int bit) {
         switches_[bit] = new QCheckBox;
         switches_[bit]->setObjectName(QStringLiteral("switch%1").arg(bit));
-        grid->addWidget(switches_[bit], 0, bit, Qt::AlignHCenter);
-        grid->addWidget(new QLabel(QString::number(bit)), 1, bit, Qt::AlignHCenter);
         connect(switches_[bit], &QCheckBox::toggled, this,
                 [this, bit](bool on) { flip_input(bit, on); });
-    }
-    return box;
+        return switches_[bit];
+    });
 }
 
 void SimWindow::choose_family(int index) {

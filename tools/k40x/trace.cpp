@@ -16,10 +16,13 @@ int run_trace(const Command& c, std::ostream& out, std::ostream& err) {
         return kExitFailure;
     }
     TraceCursor cursor;
-    print_new_accesses(sim, cursor, c.count, out);
+    print_new_accesses(sim, cursor, sim.access_count(), c.count, out);
     while (c.follow && (!c.count || cursor.printed < *c.count)) {
+        // A writer takes its access number before it stores the entry, so
+        // list only accesses numbered before the pause: they are stored.
+        const uint64_t settled = sim.access_count();
         std::this_thread::sleep_for(std::chrono::milliseconds(c.interval_ms));
-        print_new_accesses(sim, cursor, c.count, out);
+        print_new_accesses(sim, cursor, settled, c.count, out);
     }
     return kExitOk;
 }

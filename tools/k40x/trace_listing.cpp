@@ -4,11 +4,12 @@
 
 namespace k40x {
 
-void print_new_accesses(const portsim::SimCard& sim, TraceCursor& cursor,
+void print_new_accesses(const portsim::SimCard& sim, TraceCursor& cursor, uint64_t end,
                         std::optional<uint64_t> count, std::ostream& out) {
-    const uint64_t end = sim.access_count();
-    if (end > sim.capacity() && cursor.next < end - sim.capacity()) {
-        const uint64_t oldest = end - sim.capacity();
+    // Entries from before the current count's last lap are overwritten.
+    const uint64_t now = sim.access_count();
+    if (now > sim.capacity() && cursor.next < now - sim.capacity()) {
+        const uint64_t oldest = now - sim.capacity();
         out << "(" << oldest - cursor.next << " earlier accesses are no longer in the trace)\n";
         cursor.next = oldest;
     }

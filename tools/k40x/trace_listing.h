@@ -16,10 +16,10 @@ struct TraceCursor {
     uint64_t printed = 0;  // accesses printed so far
 };
 
-// Prints the accesses from cursor.next up to the file's current count, but
-// no more than `count` in all, as "#41 write 0x02C6 <- 0x0B" lines; a note
-// says how many were overwritten before they could be shown.
-void print_new_accesses(const portsim::SimCard& sim, TraceCursor& cursor,
+// Prints the accesses from cursor.next up to (not including) access number
+// `end`, but no more than `count` in all, as "#41 write 0x02C6 <- 0x0B"
+// lines; a note says how many were overwritten before they could be shown.
+void print_new_accesses(const portsim::SimCard& sim, TraceCursor& cursor, uint64_t end,
                         std::optional<uint64_t> count, std::ostream& out);
 
 }  // namespace k40x
