@@ -135,10 +135,11 @@ TEST_F(Cli, WatchPrintsEachChange) {
     testenv::Running watch(K40X_PROGRAM, {"watch", "K406", "2C0", "--interval", "1", "--count", "3"},
                            file);
     EXPECT_EQ(watch.read_line(), "0x0001");  // blocks until watch has read once
+    // Each step changes one byte, so watch cannot catch a half-made word.
     card::set_inputs(sim, card::Family::K406, 0x2C0, 0x8001);
     EXPECT_EQ(watch.read_line(), "0x8001");
-    card::set_inputs(sim, card::Family::K406, 0x2C0, 0xFFFF);
-    EXPECT_EQ(watch.read_line(), "0xFFFF");
+    card::set_inputs(sim, card::Family::K406, 0x2C0, 0x80FF);
+    EXPECT_EQ(watch.read_line(), "0x80FF");
     EXPECT_EQ(watch.wait(), 0);
     // It polls the K406 input registers, high byte first.
     const auto log = accesses();
