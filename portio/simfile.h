@@ -88,7 +88,9 @@ enum class Create { No, IfMissing };
 // Opens (and with Create::IfMissing creates and lays out) the file at path and
 // maps it shared, read-write. An empty file counts as missing. Concurrent
 // creators are serialised with flock(2). Never throws; on failure `out` is
-// left empty.
+// left empty. The length is checked here, once: a file shrunk later, while
+// mapped, makes every access past its new end fault (SIGBUS) in every
+// process using it, which no library can undo; growing it is harmless.
 OpenStatus open_file(const char* path, Create create, Mapping* out) noexcept;
 
 // Unmaps; safe on an empty mapping.
