@@ -21,10 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const k40x::ParseResult result = k40x::parse_args(args);
     if (const auto* error = std::get_if<k40x::UsageError>(&result)) {
-        // One line, unless it quotes an argument that itself holds a newline.
-        const bool newline_in_args = all.find('\n') != std::string_view::npos;
-        if (error->message.empty() ||
-            (!newline_in_args && error->message.find('\n') != std::string::npos))
+        // One line, whatever the arguments hold.
+        if (error->message.empty() || error->message.find('\n') != std::string::npos)
             std::abort();
         return 0;
     }

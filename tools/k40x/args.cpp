@@ -47,7 +47,23 @@ const Syntax* find_syntax(std::string_view name) {
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Quotes an argument for an error line; control characters are escaped so
+// that the message stays one line and cannot drive the terminal.
+std::string quoted(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
 
 // Builds the Command for one subcommand; the first fault ends the parse.
 class Parser {

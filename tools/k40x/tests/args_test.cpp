@@ -73,6 +73,16 @@ TEST(Args, HexDoDiDoctor) {
     EXPECT_EQ(d.base, 0x300);
 }
 
+TEST(Args, ErrorsQuoteControlCharactersEscaped) {
+    const std::vector<std::string_view> args = {"da", "K408\n\x1b[2J", "2C0", "0", "1"};
+    const ParseResult r = parse_args(args);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(r));
+    const std::string& message = std::get<UsageError>(r).message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+    EXPECT_NE(message.find("\"K408\\x0a\\x1b[2J\""), std::string::npos) << message;
+}
+
 TEST(Args, HelpWinsOverBadArguments) {
     EXPECT_EQ(parse_ok("--help").help_topic, Action::Help);
     EXPECT_EQ(parse_ok("help trace").help_topic, Action::Trace);
