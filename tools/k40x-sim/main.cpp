@@ -2,6 +2,7 @@
 // Usage: k40x-sim [FILE] [--family K406|K408|K408-legacy] [--base HEX]
 //        k40x-sim --default-file
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     sim::SimWindow window(QString::fromStdString(file), family, static_cast<uint16_t>(base));
+    // Top right of the screen: beside a panel, which opens towards the left.
+    window.adjustSize();
+    const QRect area = window.screen()->availableGeometry();
+    window.move(area.right() - window.width(), area.top());
     window.show();
     return app.exec();
 }
