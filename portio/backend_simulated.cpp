@@ -9,15 +9,11 @@ portsim::Mapping space;  // mapped once, never unmapped: other threads may still
 // The hot path reaches every part of the file from one pointer, the trace's
 // start, at the layout's fixed distances: one load per access instead of
 // one per part, and the trace indexed without an added offset.
-uint32_t* trace;
-uint64_t slot_mask;  // capacity - 1, used when the capacity is a power of two
-
-
 template <bool kPowerOfTwoCapacity>
 inline void record(uint32_t* entries, Word address, Word value, char kind) {
     const uint64_t n = portsim::reserve_access(reinterpret_cast<uint64_t*>(
         reinterpret_cast<uint8_t*>(entries) - portsim::kTraceOffset + portsim::kCountOffset));
-    const uint64_t slot = kPowerOfTwoCapacity ? n & slot_mask : n % space.capacity;
+    const uint64_t slot = kPowerOfTwoCapacity ? n & space.slot_mask : n % space.capacity;
     // Address and value arrive zero-extended (see Word), so the entry is
     // packed as stored: port in bits 0-15, value in 16-23, kind in 24-31.
     const auto entry = static_cast<uint32_t>(address | value << 16 |
@@ -27,7 +23,7 @@ inline void record(uint32_t* entries, Word address, Word value, char kind) {
 
 template <bool kPowerOfTwoCapacity>
 void sim_write(Word address, Word value) {
-    uint32_t* const entries = trace;
+    uint32_t* const entries = space.trace;
     uint8_t* const written = reinterpret_cast<uint8_t*>(entries) - portsim::kTraceOffset +
                              portsim::kWrittenOffset;
     __atomic_store_n(written + address, static_cast<uint8_t>(value), __ATOMIC_RELAXED);
@@ -36,7 +32,7 @@ void sim_write(Word address, Word value) {
 
 template <bool kPowerOfTwoCapacity>
 Word sim_read(Word address) {
-    uint32_t* const entries = trace;
+    uint32_t* const entries = space.trace;
     const uint8_t* const input = reinterpret_cast<uint8_t*>(entries) - portsim::kTraceOffset +
                                  portsim::kInputOffset;
     const Word value = __atomic_load_n(input + address, __ATOMIC_RELAXED);
@@ -54,8 +50,6 @@ const Backend simulated_any_capacity_backend = {sim_write<false>, sim_read<false
 const Backend* open_simulated(const char* path) noexcept {
     if (portsim::open_file(path, portsim::Create::IfMissing, &space) != portsim::OpenStatus::Ok)
         return nullptr;
-    trace = space.trace;
-    slot_mask = space.slot_mask;
     return space.slot_mask != 0 ? &simulated_backend : &simulated_any_capacity_backend;
 }
 

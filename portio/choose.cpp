@@ -8,7 +8,6 @@ namespace portio {
 namespace {
 
 pthread_once_t choice_once = PTHREAD_ONCE_INIT;
-const Backend* chosen = nullptr;
 
 void choose_once() {
     const Backend* choice = &no_access_backend;
@@ -21,7 +20,6 @@ void choose_once() {
     } else if (open_devport()) {
         choice = &devport_backend;
     }
-    chosen = choice;
     __atomic_store_n(&active_backend, choice, __ATOMIC_RELEASE);
 }
 
@@ -43,8 +41,8 @@ const Backend no_access_backend = {write_nowhere, read_empty_bus, false, "none"}
 const Backend* active_backend = &chooser;
 
 const Backend* choose_backend() noexcept {
-    pthread_once(&choice_once, choose_once);  // also orders `chosen` for this thread
-    return chosen;
+    pthread_once(&choice_once, choose_once);
+    return current_backend();
 }
 
 }  // namespace portio
