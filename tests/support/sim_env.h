@@ -1,8 +1,8 @@
-// Every test process of the tools runs on its own simulated port space: the
+// Every test process runs on its own simulated port space: the
 // test main creates a fresh temporary directory, points PORTIO_SIM at a file
 // in it before anything can touch a port, and removes the directory at exit.
-#ifndef TOOLS_TESTING_SIM_ENV_H
-#define TOOLS_TESTING_SIM_ENV_H
+#ifndef TESTS_SUPPORT_SIM_ENV_H
+#define TESTS_SUPPORT_SIM_ENV_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Runs a program as a child process with a chosen PORTIO_SIM, for tests
 // that drive the built tools the way a shell script would.
-#ifndef TOOLS_TESTING_CHILD_PROCESS_H
-#define TOOLS_TESTING_CHILD_PROCESS_H
+#ifndef TESTS_SUPPORT_CHILD_PROCESS_H
+#define TESTS_SUPPORT_CHILD_PROCESS_H
 
 #include <string>
 #include <sys/types.h>

@@ -1,7 +1,7 @@
 // Files that look like a simulated port space but are not usable: what the
 // tools must refuse with a clear message.
-#ifndef TOOLS_TESTING_SIM_FILES_H
-#define TOOLS_TESTING_SIM_FILES_H
+#ifndef TESTS_SUPPORT_SIM_FILES_H
+#define TESTS_SUPPORT_SIM_FILES_H
 
 #include <string>
 

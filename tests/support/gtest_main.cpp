@@ -1,4 +1,4 @@
-// GoogleTest main for the tools' tests: PORTIO_SIM is set before any test.
+// GoogleTest main for every test process: PORTIO_SIM is set before any test.
 #include <gtest/gtest.h>
 
 #include "sim_env.h"
