@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import numbers
 import operator
 from typing import SupportsIndex
 
@@ -18,7 +19,7 @@ def integer(name: str, value: SupportsIndex, high: int, meaning: str) -> int:
 
 def real(name: str, value: float) -> float:
     """Returns value as a float, or raises TypeError naming it."""
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{name} must be a number, not {type(value).__name__}")
     return float(value)
 

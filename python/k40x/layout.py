@@ -27,12 +27,14 @@ LAYOUTS = {
     "K408 legacy": Layout("K408 legacy", 8, 0x11, 0x10, 0x11, 0x10),
 }
 
+_BY_UPPER_CASE_NAME = {name.upper(): found for name, found in LAYOUTS.items()}
+
 
 def layout(family: str, *, legacy_allowed: bool = True) -> Layout:
     """The layout of "K406", "K408" or (where allowed) "K408 legacy"; any letter case."""
     if not isinstance(family, str):
         raise TypeError(f"family must be a string such as 'K408', not {type(family).__name__}")
-    found = LAYOUTS.get(family.upper().replace("K408 LEGACY", "K408 legacy"))
+    found = _BY_UPPER_CASE_NAME.get(family.upper())
     if found is None or (found.name == "K408 legacy" and not legacy_allowed):
         names = "'K406', 'K408' or 'K408 legacy'" if legacy_allowed else "'K406' or 'K408'"
         raise ValueError(f"family {family!r} is not {names}")

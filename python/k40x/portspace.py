@@ -53,7 +53,7 @@ def file_size(capacity: int) -> int:
 class Access(NamedTuple):
     """One port access as the trace records it."""
 
-    index: int  #: its number among all accesses to the file, from 0
+    number: int  #: its place among all accesses to the file, from 0
     port: int
     value: int  #: the byte written, or the byte the read returned
     kind: str  #: "W" for a write, "R" for a read
@@ -73,6 +73,9 @@ def _check_header(fd: int, path: str) -> int:
     size = os.fstat(fd).st_size
     if size < TRACE_OFFSET:
         raise PortSpaceFileError(f"{path}: the file is truncated (shorter than its layout)")
+    magic: bytes
+    version: int
+    capacity: int
     magic, version, capacity = _HEADER.unpack(os.pread(fd, _HEADER.size, 0))
     if magic != MAGIC:
         raise PortSpaceFileError(f"{path}: not a simulated port space (no PORTSIM1 magic)")
@@ -178,11 +181,11 @@ class SimulatedPortSpace:
         end = self.access_count
         start = max(since, end - self._capacity, 0)
         accesses = []
-        for index in range(start, end):
-            entry = self._trace[index % self._capacity]
+        for number in range(start, end):
+            entry = self._trace[number % self._capacity]
             if sys.byteorder != "little":
                 entry = int.from_bytes(entry.to_bytes(4, "big"), "little")
-            accesses.append(Access(index, entry & 0xFFFF, entry >> 16 & 0xFF, chr(entry >> 24)))
+            accesses.append(Access(number, entry & 0xFFFF, entry >> 16 & 0xFF, chr(entry >> 24)))
         return accesses
 
     def reset(self) -> None:

@@ -84,7 +84,6 @@ def _check_binding(path: str) -> None:
                         f"not the session's card {path!r}", pytrace=False)
 
 
-@pytest.hookimpl(tryfirst=True)
 def pytest_load_initial_conftests(early_config: pytest.Config) -> None:
     """Points PORTIO_SIM at this process's card before conftests can load a library."""
     _claim(early_config)
