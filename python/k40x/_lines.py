@@ -1,28 +1,34 @@
-"""Per-line digital helpers shared by the card classes."""
+"""The digital outputs and inputs of a card object, as words and line by line."""
 
 from __future__ import annotations
 
+from collections.abc import Callable
 from typing import SupportsIndex
 
 from . import _checks
+from ._addressed import AddressedCard
 
 
-class DigitalLines:
-    """Digital outputs and inputs line by line, over a card's word-wide calls.
+class DigitalLines(AddressedCard):
+    """Digital outputs and inputs over a library's word-wide entry points.
 
     The library cannot read the outputs back, so ``set_output`` changes one
     line of the pattern this object last wrote (all off before its first write).
     """
 
     _outputs: int = 0
+    _write_word: Callable[[int, int], None]  # the library's DO: base, pattern
+    _read_word: Callable[[int], int]  # the library's DI: base
 
     def write_outputs(self, pattern: SupportsIndex) -> None:
         """Writes the 16 digital outputs; bit n drives output n."""
-        raise NotImplementedError
+        pattern = _checks.word("pattern", pattern)
+        self._write_word(self._base, pattern)
+        self._outputs = pattern
 
     def read_inputs(self) -> int:
         """Reads the 16 digital inputs; bit n is input n."""
-        raise NotImplementedError
+        return int(self._read_word(self._base))
 
     @property
     def outputs(self) -> int:

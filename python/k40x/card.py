@@ -30,8 +30,8 @@ class Card(DigitalLines):
         prefix = self._layout.name
         self._da_hex = getattr(self._library, f"{prefix}_DaHex")
         self._da_float = getattr(self._library, f"{prefix}_DaFloat")
-        self._do = getattr(self._library, f"{prefix}_DO")
-        self._di = getattr(self._library, f"{prefix}_DI")
+        self._write_word = getattr(self._library, f"{prefix}_DO")
+        self._read_word = getattr(self._library, f"{prefix}_DI")
         if getattr(self._library, f"{prefix}_DriverInit")() == ERR_PORT_ACCESS:
             raise NoPortAccess(
                 "no port access: run as root or with CAP_SYS_RAWIO, or set PORTIO_SIM to a "
@@ -40,21 +40,6 @@ class Card(DigitalLines):
 
     def __repr__(self) -> str:
         return f"Card({self.family!r}, {self._base:#x})"
-
-    @property
-    def family(self) -> str:
-        """"K406" or "K408"."""
-        return self._layout.name
-
-    @property
-    def base(self) -> int:
-        """The card's base port address."""
-        return self._base
-
-    @property
-    def channels(self) -> int:
-        """The number of analog channels: 6 or 8."""
-        return self._layout.channels
 
     @property
     def library_version(self) -> int:
@@ -87,16 +72,6 @@ class Card(DigitalLines):
         channel = _checks.word("channel", channel)
         code = _checks.integer("code", code, 0xFFF, "a 12-bit code 0..0xFFF")
         self._check(self._da_hex(self._base, channel, code), channel)
-
-    def write_outputs(self, pattern: SupportsIndex) -> None:
-        """Writes the 16 digital outputs; bit n drives output n."""
-        pattern = _checks.word("pattern", pattern)
-        self._do(self._base, pattern)
-        self._outputs = pattern
-
-    def read_inputs(self) -> int:
-        """Reads the 16 digital inputs; bit n is input n."""
-        return int(self._di(self._base))
 
     def _check(self, result: int, channel: int, config: int | None = None) -> None:
         if result == ERR_CHANNEL:

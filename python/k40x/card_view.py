@@ -6,6 +6,7 @@ from collections.abc import Callable
 from typing import TYPE_CHECKING, SupportsIndex
 
 from . import _checks
+from ._addressed import AddressedCard
 from .layout import layout
 from .ranges import range_of
 
@@ -15,7 +16,7 @@ if TYPE_CHECKING:
 __all__ = ["CardView"]
 
 
-class CardView:
+class CardView(AddressedCard):
     """What a card at ``base`` got and what it will read, in a simulated port space.
 
     ``family`` is "K406", "K408" (the K408 as libK406 drives it) or
@@ -29,21 +30,6 @@ class CardView:
 
     def __repr__(self) -> str:
         return f"{self._space!r}.card({self.family!r}, {self._base:#x})"
-
-    @property
-    def family(self) -> str:
-        """"K406", "K408" or "K408 legacy"."""
-        return self._layout.name
-
-    @property
-    def base(self) -> int:
-        """The card's base port address."""
-        return self._base
-
-    @property
-    def channels(self) -> int:
-        """The number of analog channels: 6 or 8."""
-        return self._layout.channels
 
     def _port(self, offset: int) -> int:
         return (self._base + offset) & 0xFFFF

@@ -11,7 +11,6 @@ from .layout import LAYOUTS
 
 __all__ = ["LegacyCard"]
 
-_CHANNELS = LAYOUTS["K408 legacy"].channels
 
 
 class LegacyCard(DigitalLines):
@@ -23,16 +22,14 @@ class LegacyCard(DigitalLines):
     """
 
     def __init__(self, base: SupportsIndex) -> None:
+        self._layout = LAYOUTS["K408 legacy"]
         self._base = _checks.port("base", base)
         self._library = _library.load(_library.K408_LEGACY)
+        self._write_word = self._library.K408_DO
+        self._read_word = self._library.K408_DI
 
     def __repr__(self) -> str:
         return f"LegacyCard({self._base:#x})"
-
-    @property
-    def base(self) -> int:
-        """The card's base port address."""
-        return self._base
 
     @property
     def version(self) -> int:
@@ -47,17 +44,7 @@ class LegacyCard(DigitalLines):
         """
         channel = _checks.word("channel", channel)
         code = _checks.integer("code", code, 0xFFF, "a 12-bit code 0..0xFFF")
-        if channel >= _CHANNELS:
-            raise ChannelError(f"channel {channel}: the K408 has channels 0..{_CHANNELS - 1}",
+        if channel >= self.channels:
+            raise ChannelError(f"channel {channel}: the K408 has channels 0..{self.channels - 1}",
                                ERR_CHANNEL)
         self._library.K408_DA(self._base, channel, code)
-
-    def write_outputs(self, pattern: SupportsIndex) -> None:
-        """Writes the 16 digital outputs; bit n drives output n."""
-        pattern = _checks.word("pattern", pattern)
-        self._library.K408_DO(self._base, pattern)
-        self._outputs = pattern
-
-    def read_inputs(self) -> int:
-        """Reads the 16 digital inputs; bit n is input n."""
-        return int(self._library.K408_DI(self._base))
