@@ -18,6 +18,10 @@ count, under the same layout, so the libraries keep their mapping and see a
 fresh card. Programs a test starts inherit ``PORTIO_SIM`` and so drive the
 same card.
 
+So, while the plugin is loaded, no test of the process reaches real ports;
+the run's header says so. Run a hardware suite with
+``-p no:k40x.pytest_plugin``.
+
 The plugin refuses, rather than test the wrong card: pytest stops with a
 usage error when libK406 or libK408 was already loaded in the process
 before the plugin could set ``PORTIO_SIM`` (it may have chosen another
@@ -92,6 +96,14 @@ def pytest_load_initial_conftests(early_config: pytest.Config) -> None:
 def pytest_configure(config: pytest.Config) -> None:
     """The same, where the plugin was registered too late for the hook above."""
     _claim(config)
+
+
+def pytest_report_header(config: pytest.Config) -> str | None:
+    """Says, at the top of the run, that the libraries reach a simulated card, not ports."""
+    if _session is None:
+        return None
+    return (f"k40x: every card of this process is the simulated card {_session.space.path} "
+            "(-p no:k40x.pytest_plugin for real ports)")
 
 
 def pytest_unconfigure(config: pytest.Config) -> None:

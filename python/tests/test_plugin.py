@@ -46,6 +46,7 @@ def test_user_tests_see_what_their_script_wrote(run_pytest):
     """})
     assert result.returncode == 0, result.stdout + result.stderr
     assert "4 passed" in outcome(result)
+    assert "k40x: every card of this process is the simulated card" in result.stdout
 
 
 def test_a_wrong_expectation_fails(run_pytest):
