@@ -13,7 +13,8 @@ def integer(name: str, value: SupportsIndex, high: int, meaning: str) -> int:
         raise TypeError(f"{name} must be an integer ({meaning}), not {type(value).__name__}")
     number = operator.index(value)
     if not 0 <= number <= high:
-        raise ValueError(f"{name} must be {meaning}, got {number} ({number:#x})")
+        shown = f"{number} ({number:#x})" if high > 0xFF else str(number)
+        raise ValueError(f"{name} must be {meaning}, got {shown}")
     return number
 
 
@@ -31,7 +32,7 @@ def port(name: str, value: SupportsIndex) -> int:
 
 def line(value: SupportsIndex) -> int:
     """A digital line 0..15."""
-    return integer("line", value, 15, "the digital lines 0..15")
+    return integer("line", value, 15, "a digital line 0..15")
 
 
 def byte(name: str, value: SupportsIndex) -> int:
@@ -42,3 +43,8 @@ def byte(name: str, value: SupportsIndex) -> int:
 def word(name: str, value: SupportsIndex) -> int:
     """A 16-bit word 0..0xFFFF."""
     return integer(name, value, 0xFFFF, "a 16-bit word 0..0xFFFF")
+
+
+def channel(value: SupportsIndex) -> int:
+    """A channel number as the library takes it, 0..0xFFFF; the library checks the family's limit."""
+    return integer("channel", value, 0xFFFF, "a channel number 0..0xFFFF")

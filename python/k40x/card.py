@@ -56,7 +56,7 @@ class Card(DigitalLines):
         library, whose code wraps around (6 V in 0..5 gives code 818).
         Raises ChannelError or ConfigError when the library refuses the call.
         """
-        channel = _checks.word("channel", channel)
+        channel = _checks.channel(channel)
         volts = _checks.real("volts", volts)
         config = config_code(range)
         single = ctypes.c_float(volts).value
@@ -69,7 +69,7 @@ class Card(DigitalLines):
 
     def set_code(self, channel: SupportsIndex, code: SupportsIndex) -> None:
         """Writes a raw 12-bit code (0..0xFFF) to a channel."""
-        channel = _checks.word("channel", channel)
+        channel = _checks.channel(channel)
         code = _checks.integer("code", code, 0xFFF, "a 12-bit code 0..0xFFF")
         self._check(self._da_hex(self._base, channel, code), channel)
 

@@ -42,7 +42,7 @@ class LegacyCard(DigitalLines):
         The library silently ignores a channel of 8 or more; this raises
         ChannelError (code 23, as libK406 reports it) instead.
         """
-        channel = _checks.word("channel", channel)
+        channel = _checks.channel(channel)
         code = _checks.integer("code", code, 0xFFF, "a 12-bit code 0..0xFFF")
         if channel >= self.channels:
             raise ChannelError(f"channel {channel}: the K408 has channels 0..{self.channels - 1}",
