@@ -49,7 +49,6 @@ _VARIABLE = "PORTIO_SIM"
 
 @dataclass
 class _SessionCard:
-    owner: pytest.Config
     directory: str
     space: SimulatedPortSpace
     previous: str | None  # PORTIO_SIM before the session
@@ -73,8 +72,9 @@ def _claim(config: pytest.Config) -> None:
                 "(put -p k40x.pytest_plugin first on the command line)")
     directory = tempfile.mkdtemp(prefix="k40x-pytest-")
     space = SimulatedPortSpace(os.path.join(directory, "card.portsim"))
-    _session = _SessionCard(config, directory, space, os.environ.get(_VARIABLE))
+    _session = _SessionCard(directory, space, os.environ.get(_VARIABLE))
     os.environ[_VARIABLE] = space.path
+    config.add_cleanup(_release)  # also where pytest stops before configuring (--version)
 
 
 def _check_binding(path: str) -> None:
@@ -106,10 +106,10 @@ def pytest_report_header(config: pytest.Config) -> str | None:
             "(-p no:k40x.pytest_plugin for real ports)")
 
 
-def pytest_unconfigure(config: pytest.Config) -> None:
+def _release() -> None:
     """Puts PORTIO_SIM back and removes the card's file."""
     global _session
-    if _session is None or _session.owner is not config:
+    if _session is None:
         return
     if _session.previous is None:
         os.environ.pop(_VARIABLE, None)

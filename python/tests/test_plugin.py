@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import pytest
+
 RIG = """
     import k40x
 
@@ -99,3 +101,17 @@ def test_refuses_a_card_after_portio_sim_changed(run_pytest, tmp_path):
     """})
     assert result.returncode == 1
     assert "PORTIO_SIM was changed" in result.stdout
+
+
+@pytest.mark.parametrize("args", [(), ("--version",), ("--collect-only",)])
+def test_leaves_no_card_file_behind(run_pytest, tmp_path, args):
+    temporary = tmp_path / "tmp"
+    temporary.mkdir()
+    result = run_pytest({"test_card.py": """
+        import k40x
+
+        def test_card(sim_card):
+            k40x.Card("K406", 0x300).set_code(0, 1)
+    """}, *args, TMPDIR=str(temporary))
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert list(temporary.glob("k40x-pytest-*")) == []
