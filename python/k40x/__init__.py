@@ -38,5 +38,3 @@ __all__ = [
     "Range",
     "SimulatedPortSpace",
 ]
-
-__version__ = "2.0.0"
