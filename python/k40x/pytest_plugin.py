@@ -16,11 +16,10 @@ simulated card is never zeroed). Every test that asks for ``sim_card`` gets
 that file, zeroed in place first: both planes, the trace and the access
 count, under the same layout, so the libraries keep their mapping and see a
 fresh card. Programs a test starts inherit ``PORTIO_SIM`` and so drive the
-same card.
+same card. When pytest ends, the variable is put back and the file removed.
 
-So, while the plugin is loaded, no test of the process reaches real ports;
-the run's header says so. Run a hardware suite with
-``-p no:k40x.pytest_plugin``.
+While the plugin is loaded, no test of the process reaches real ports; the
+run's header says so. Run a hardware suite with ``-p no:k40x.pytest_plugin``.
 
 The plugin refuses, rather than test the wrong card: pytest stops with a
 usage error when libK406 or libK408 was already loaded in the process
