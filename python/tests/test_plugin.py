@@ -115,3 +115,27 @@ def test_leaves_no_card_file_behind(run_pytest, tmp_path, args):
     """}, *args, TMPDIR=str(temporary))
     assert result.returncode == 0, result.stdout + result.stderr
     assert list(temporary.glob("k40x-pytest-*")) == []
+
+
+def test_parallel_workers_each_drive_their_own_card(run_pytest, tmp_path):
+    pytest.importorskip("xdist")
+    seen = tmp_path / "seen"
+    seen.mkdir()
+    # Every test writes its own code to the same channel and finds only it.
+    result = run_pytest({"test_parallel.py": f"""
+        import os, pathlib
+        import pytest
+        import k40x
+
+        @pytest.mark.parametrize("code", range(1, 9))
+        def test_own_card(sim_card, code):
+            k40x.Card("K408", 0x2C0).set_code(0, code)
+            assert sim_card.card("K408", 0x2C0).code(0) == code
+            assert sim_card.access_count == 2
+            worker = os.environ["PYTEST_XDIST_WORKER"]
+            pathlib.Path({str(seen)!r}, worker).write_text(sim_card.path)
+    """}, "-p", "xdist.plugin", "-p", "k40x.pytest_plugin", "-n", "2")
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert "8 passed" in outcome(result)
+    files = {path.read_text() for path in seen.iterdir()}
+    assert len(files) == 2
