@@ -1,0 +1,83 @@
+"""Card: a K406 or K408 card through libK406.so.2."""
+
+from __future__ import annotations
+
+import ctypes
+from typing import SupportsIndex
+
+from . import _checks, _library
+from ._lines import DigitalLines
+from .errors import (ERR_CHANNEL, ERR_CONFIG_CODE, ERR_PORT_ACCESS, CardError, ChannelError,
+                     ConfigError, NoPortAccess)
+from .layout import layout
+from .ranges import RANGES, config_code
+
+__all__ = ["Card"]
+
+
+class Card(DigitalLines):
+    """One card at a base port address, driven through libK406.
+
+    ``family`` is "K406" (6 channels) or "K408" (8 channels). Opening loads
+    the library and raises NoPortAccess when this process cannot reach the
+    ports; every call then goes straight to the card.
+    """
+
+    def __init__(self, family: str, base: SupportsIndex) -> None:
+        self._layout = layout(family, legacy_allowed=False)
+        self._base = _checks.port("base", base)
+        self._library = _library.load(_library.K406)
+        prefix = self._layout.name
+        self._da_hex = getattr(self._library, f"{prefix}_DaHex")
+        self._da_float = getattr(self._library, f"{prefix}_DaFloat")
+        self._write_word = getattr(self._library, f"{prefix}_DO")
+        self._read_word = getattr(self._library, f"{prefix}_DI")
+        if getattr(self._library, f"{prefix}_DriverInit")() == ERR_PORT_ACCESS:
+            raise NoPortAccess(
+                "no port access: run as root or with CAP_SYS_RAWIO, or set PORTIO_SIM to a "
+                "simulated port space file before the first card is opened"
+            )
+
+    def __repr__(self) -> str:
+        return f"Card({self.family!r}, {self._base:#x})"
+
+    @property
+    def library_version(self) -> int:
+        """libK406's version, 0x0200."""
+        return int(self._library.K406_GetDLLVersion())
+
+    def set_volts(self, channel: SupportsIndex, volts: float, range: str | SupportsIndex, *,
+                  wrap: bool = False) -> None:
+        """Sets a channel to a voltage in the range its hardware is set to.
+
+        ``range`` is "0..5", "0..10", "-5..5", "-10..10" or the config code
+        0..3. A voltage outside the range (as the single-precision value the
+        library gets) raises ValueError; with ``wrap=True`` it goes to the
+        library, whose code wraps around (6 V in 0..5 gives code 818).
+        Raises ChannelError or ConfigError when the library refuses the call.
+        """
+        channel = _checks.channel(channel)
+        volts = _checks.real("volts", volts)
+        config = config_code(range)
+        single = ctypes.c_float(volts).value
+        if not wrap and config < len(RANGES):
+            limits = RANGES[config]
+            if not limits.low <= single <= limits.high:
+                raise ValueError(f"volts {volts!r} is outside the range {limits.name} V "
+                                 "(wrap=True lets the library wrap the code around)")
+        self._check(self._da_float(self._base, channel, config, single), channel, config)
+
+    def set_code(self, channel: SupportsIndex, code: SupportsIndex) -> None:
+        """Writes a raw 12-bit code (0..0xFFF) to a channel."""
+        channel = _checks.channel(channel)
+        code = _checks.integer("code", code, 0xFFF, "a 12-bit code 0..0xFFF")
+        self._check(self._da_hex(self._base, channel, code), channel)
+
+    def _check(self, result: int, channel: int, config: int | None = None) -> None:
+        if result == ERR_CHANNEL:
+            raise ChannelError(f"channel {channel}: the {self.family} has channels "
+                               f"0..{self.channels - 1}", result)
+        if result == ERR_CONFIG_CODE:
+            raise ConfigError(f"range config code {config} is above 3", result)
+        if result != 0:
+            raise CardError(f"libK406 returned {result}", result)

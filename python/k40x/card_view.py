@@ -1,0 +1,83 @@
+"""CardView: one card of a simulated port space, decoded as its library drives it."""
+
+from __future__ import annotations
+
+from collections.abc import Callable
+from typing import TYPE_CHECKING, SupportsIndex
+
+from . import _checks
+from ._addressed import AddressedCard
+from .layout import layout
+from .ranges import range_of
+
+if TYPE_CHECKING:
+    from .portspace import SimulatedPortSpace
+
+__all__ = ["CardView"]
+
+
+class CardView(AddressedCard):
+    """What a card at ``base`` got and what it will read, in a simulated port space.
+
+    ``family`` is "K406", "K408" (the K408 as libK406 drives it) or
+    "K408 legacy" (as libK408 drives it: digital bytes the other way round).
+    """
+
+    def __init__(self, space: SimulatedPortSpace, family: str, base: SupportsIndex) -> None:
+        self._space = space
+        self._layout = layout(family)
+        self._base = _checks.port("base", base)
+
+    def __repr__(self) -> str:
+        return f"{self._space!r}.card({self.family!r}, {self._base:#x})"
+
+    def _port(self, offset: int) -> int:
+        return (self._base + offset) & 0xFFFF
+
+    def code(self, channel: SupportsIndex) -> int:
+        """The 12-bit code last written to a channel (0 if none was)."""
+        channel = _checks.integer("channel", channel, self.channels - 1,
+                                  f"a {self.family} channel 0..{self.channels - 1}")
+        high = self._space.written(self._port(2 * channel)) & 0x0F
+        return high << 8 | self._space.written(self._port(2 * channel + 1))
+
+    @property
+    def codes(self) -> list[int]:
+        """The code of every channel, by channel."""
+        return [self.code(channel) for channel in range(self.channels)]
+
+    def volts(self, channel: SupportsIndex, range: str | SupportsIndex) -> float:
+        """The voltage the channel puts out with its code, in the given range."""
+        return range_of(range).volts(self.code(channel))
+
+    def _word(self, plane: Callable[[int], int], low: int, high: int) -> int:
+        return plane(self._port(high)) << 8 | plane(self._port(low))
+
+    @property
+    def outputs(self) -> int:
+        """The output word last written to the card."""
+        return self._word(self._space.written, self._layout.outputs_low, self._layout.outputs_high)
+
+    def output(self, line: SupportsIndex) -> bool:
+        """Whether an output line is on."""
+        return bool(self.outputs >> _checks.line(line) & 1)
+
+    @property
+    def inputs(self) -> int:
+        """The input word a program reading the card gets."""
+        return self._word(self._space.input, self._layout.inputs_low, self._layout.inputs_high)
+
+    @inputs.setter
+    def inputs(self, word: SupportsIndex) -> None:
+        word = _checks.word("inputs", word)
+        self._space.set_input(self._port(self._layout.inputs_low), word & 0xFF)
+        self._space.set_input(self._port(self._layout.inputs_high), word >> 8)
+
+    def input(self, line: SupportsIndex) -> bool:
+        """Whether an input line reads on."""
+        return bool(self.inputs >> _checks.line(line) & 1)
+
+    def set_input(self, line: SupportsIndex, on: bool) -> None:
+        """Sets one input line, leaving the others as they are."""
+        mask = 1 << _checks.line(line)
+        self.inputs = self.inputs | mask if on else self.inputs & ~mask

@@ -1,0 +1,134 @@
+"""pytest plugin: the ``sim_card`` fixture, a fresh simulated card for every test.
+
+Installed with the package, it loads by itself (``pytest11`` entry point
+``k40x.pytest_plugin``, the module's own name, so an explicit
+``-p k40x.pytest_plugin`` does not load it twice; ``-p no:k40x.pytest_plugin``
+turns it off); without installing, load it with ``-p k40x.pytest_plugin``.
+
+How it works, and why: the libraries choose their port backend once per
+process, on their first port access, from ``PORTIO_SIM``; after that no
+change of the variable moves them to another file. So the plugin does not
+give each test its own file. Before any conftest or test module is loaded,
+it creates one file in a private temporary directory for this pytest
+process and points ``PORTIO_SIM`` at it (an inherited ``PORTIO_SIM`` is
+replaced, so parallel workers each get their own file, and a user's own
+simulated card is never zeroed). Every test that asks for ``sim_card`` gets
+that file, zeroed in place first: both planes, the trace and the access
+count, under the same layout, so the libraries keep their mapping and see a
+fresh card. Programs a test starts inherit ``PORTIO_SIM`` and so drive the
+same card. When pytest ends, the variable is put back and the file removed.
+
+While the plugin is loaded, no test of the process reaches real ports; the
+run's header says so. Run a hardware suite with ``-p no:k40x.pytest_plugin``.
+
+The plugin refuses, rather than test the wrong card: pytest stops with a
+usage error when libK406 or libK408 was already loaded in the process
+before the plugin could set ``PORTIO_SIM`` (it may have chosen another
+backend), and a test asking for ``sim_card`` fails when ``PORTIO_SIM`` has
+been changed since, or the package loaded a library under another value.
+"""
+
+from __future__ import annotations
+
+import os
+import shutil
+import tempfile
+from collections.abc import Iterator
+from dataclasses import dataclass
+
+import pytest
+
+from . import _library
+from .portspace import SimulatedPortSpace
+
+__all__ = ["sim_card"]
+
+_VARIABLE = "PORTIO_SIM"
+
+
+@dataclass
+class _SessionCard:
+    directory: str
+    space: SimulatedPortSpace
+    previous: str | None  # PORTIO_SIM before the session
+
+
+# One per process: the libraries bind to a file once per process, so nested
+# sessions in the same process share the outer one's card.
+_session: _SessionCard | None = None
+
+
+def _claim(config: pytest.Config) -> None:
+    global _session
+    if _session is not None:
+        return
+    for spec in (_library.K406, _library.K408_LEGACY):
+        if _library.is_loaded_in_process(spec):
+            raise pytest.UsageError(
+                f"k40x plugin: {spec.file_name} was loaded in this process before the plugin "
+                f"could point {_VARIABLE} at a simulated card, so it may already use real ports "
+                "or another file; load the plugin before anything loads the library "
+                "(put -p k40x.pytest_plugin first on the command line)")
+    directory = tempfile.mkdtemp(prefix="k40x-pytest-")
+    space = SimulatedPortSpace(os.path.join(directory, "card.portsim"))
+    _session = _SessionCard(directory, space, os.environ.get(_VARIABLE))
+    os.environ[_VARIABLE] = space.path
+    config.add_cleanup(_release)  # also where pytest stops before configuring (--version)
+
+
+def _check_binding(path: str) -> None:
+    current = os.environ.get(_VARIABLE)
+    if current != path:
+        pytest.fail(f"k40x plugin: {_VARIABLE} was changed to {current!r} during the session; "
+                    f"the libraries of this process use {path!r}", pytrace=False)
+    for library, seen in _library.simulation_at_load().items():
+        if seen != path:
+            pytest.fail(f"k40x plugin: {library} was loaded under {_VARIABLE}={seen!r}, "
+                        f"not the session's card {path!r}", pytrace=False)
+
+
+def pytest_load_initial_conftests(early_config: pytest.Config) -> None:
+    """Points PORTIO_SIM at this process's card before conftests can load a library."""
+    _claim(early_config)
+
+
+def pytest_configure(config: pytest.Config) -> None:
+    """The same, where the plugin was registered too late for the hook above."""
+    _claim(config)
+
+
+def pytest_report_header(config: pytest.Config) -> str | None:
+    """Says, at the top of the run, that the libraries reach a simulated card, not ports."""
+    if _session is None:
+        return None
+    return (f"k40x: every card of this process is the simulated card {_session.space.path} "
+            "(-p no:k40x.pytest_plugin for real ports)")
+
+
+def _release() -> None:
+    """Puts PORTIO_SIM back and removes the card's file."""
+    global _session
+    if _session is None:
+        return
+    if _session.previous is None:
+        os.environ.pop(_VARIABLE, None)
+    else:
+        os.environ[_VARIABLE] = _session.previous
+    _session.space.close()
+    shutil.rmtree(_session.directory, ignore_errors=True)
+    _session = None
+
+
+@pytest.fixture
+def sim_card() -> Iterator[SimulatedPortSpace]:
+    """A fresh simulated card: the port space every library call of this test uses.
+
+    Read what the code under test wrote (``sim_card.card("K408", 0x2C0).code(3)``),
+    set the inputs it will read (``.card(...).set_input(line, True)``), and
+    follow its accesses (``sim_card.trace()``).
+    """
+    if _session is None:
+        pytest.fail("k40x plugin: not configured", pytrace=False)
+    _check_binding(_session.space.path)
+    _session.space.reset()
+    yield _session.space
