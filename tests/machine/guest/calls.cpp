@@ -1,6 +1,7 @@
 #include "calls.h"
 
 #include <cstdio>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -56,15 +57,25 @@ namespace machine {
 
 int run_all_calls() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    first_thread_calls();
-    std::puts("second thread:");
+    // The second thread exists before the first access of the process: a
+    // thread created after it would inherit the first thread's port
+    // permission (clone copies it), and so would not show that every
+    // thread takes its own.
+    std::promise<void> first_thread_done;
+    std::thread second;
     try {
-        std::thread second(second_thread_calls);
-        second.join();
+        second = std::thread([done = first_thread_done.get_future()] {
+            done.wait();
+            second_thread_calls();
+        });
     } catch (const std::system_error& error) {
         std::printf("cannot start a thread: %s\n", error.what());
         return 1;
     }
+    first_thread_calls();
+    std::puts("second thread:");
+    first_thread_done.set_value();
+    second.join();
     return 0;
 }
 

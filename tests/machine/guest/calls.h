@@ -8,7 +8,8 @@ namespace machine {
 
 // Every entry point of both libraries that can touch a port, with argument
 // errors and register sums that wrap at 65536; then a second thread of the
-// same process makes a few calls of its own (port permission is per thread).
+// same process, started before any access, makes a few calls of its own
+// (port permission is per thread).
 // Returns 0, or 1 when the second thread could not run.
 int run_all_calls();
 

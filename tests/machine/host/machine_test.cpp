@@ -5,6 +5,7 @@
 // (CTest fixture "machine").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -102,10 +103,26 @@ std::vector<std::string> lines_printed(bool with_access) {
     return lines;
 }
 
-std::vector<PortAccess> accesses_of_all_calls() {
-    std::vector<PortAccess> all;
-    for (const Call& call : all_calls()) all.insert(all.end(), call.accesses.begin(), call.accesses.end());
-    return all;
+// The accesses of each call in turn, naming the first call whose accesses
+// differ from the ones the register tables give.
+testing::AssertionResult made_the_accesses_of_all_calls(const std::vector<PortAccess>& seen) {
+    auto slice = [&seen](size_t from, size_t count) {
+        from = std::min(from, seen.size());
+        return std::vector<PortAccess>(seen.begin() + from, seen.begin() + std::min(from + count, seen.size()));
+    };
+    size_t at = 0;
+    for (const Call& call : all_calls()) {
+        const std::vector<PortAccess> made = slice(at, call.accesses.size());
+        if (made != call.accesses)
+            return testing::AssertionFailure() << call.printed << ": expected "
+                                               << testing::PrintToString(call.accesses) << ", the machine saw "
+                                               << testing::PrintToString(made);
+        at += call.accesses.size();
+    }
+    if (at != seen.size())
+        return testing::AssertionFailure() << "accesses after the last call: "
+                                           << testing::PrintToString(slice(at, seen.size()));
+    return testing::AssertionSuccess();
 }
 
 // Test names from scenario names, which may hold '-'.
@@ -163,7 +180,7 @@ class WithPortAccess : public testing::TestWithParam<std::string> {};
 TEST_P(WithPortAccess, EveryEntryPointMakesThePublishedSequence) {
     const Boot& b = normal_boot();
     EXPECT_EQ(b.output.lines.at(GetParam()), lines_printed(true));
-    EXPECT_EQ(b.ports.at(GetParam()), accesses_of_all_calls());
+    EXPECT_TRUE(made_the_accesses_of_all_calls(b.ports.at(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machine, WithPortAccess, testing::Values("root", "no-ioperm", "rawio"),
