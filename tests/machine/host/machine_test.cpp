@@ -260,35 +260,42 @@ INSTANTIATE_TEST_SUITE_P(Machine, DoctorOnTheMachine, testing::Values(
 struct Panel {
     const char* scenario;
     std::vector<std::string> lines;
-    std::vector<PortAccess> accesses;
+    std::vector<PortAccess> output_word_and_inputs;
+    size_t channels;
 };
+
+// The tick's writes for rows 0..channels-1 at their initial texts
+// 0.0, 1.0, 2.0, 3.0, 3.5, 4.0, 4.5, 5.0 V: codes 0, 819, 1638, 2457, 2866,
+// 3276, 3685, 4095.
+std::vector<PortAccess> initial_rows(size_t channels) {
+    static const std::vector<PortAccess> rows = {
+        W(0x2C0, 0x00), W(0x2C1, 0x00), W(0x2C2, 0x03), W(0x2C3, 0x33),
+        W(0x2C4, 0x06), W(0x2C5, 0x66), W(0x2C6, 0x09), W(0x2C7, 0x99),
+        W(0x2C8, 0x0B), W(0x2C9, 0x32), W(0x2CA, 0x0C), W(0x2CB, 0xCC),
+        W(0x2CC, 0x0E), W(0x2CD, 0x65), W(0x2CE, 0x0F), W(0x2CF, 0xFF)};
+    return {rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(2 * channels)};
+}
 
 class PanelOnTheMachine : public testing::TestWithParam<Panel> {};
 
 TEST_P(PanelOnTheMachine, WritesTheOutputWordThenPollsOnce) {
     const Boot& b = normal_boot();
     EXPECT_TRUE(contains_in_order(b.output.lines.at(GetParam().scenario), GetParam().lines));
-    EXPECT_EQ(b.ports.at(GetParam().scenario), GetParam().accesses);
+    std::vector<PortAccess> expected = GetParam().output_word_and_inputs;
+    const std::vector<PortAccess> rows = initial_rows(GetParam().channels);
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    EXPECT_EQ(b.ports.at(GetParam().scenario), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machine, PanelOnTheMachine, testing::Values(
-    Panel{"panel-K408", {
-        "Button1 enabled", "caption Stop", "lamps 0xC35A",
-        "eDAFloat0 0.0 lime", "eDAFloat7 5.0 lime", "caption Active", "exit 0"}, {
-        W(0x2D0, 0x00), W(0x2D1, 0x00),
-        R(0x2D1, kIn2D1), R(0x2D0, kIn2D0),
-        W(0x2C0, 0x00), W(0x2C1, 0x00), W(0x2C2, 0x03), W(0x2C3, 0x33),
-        W(0x2C4, 0x06), W(0x2C5, 0x66), W(0x2C6, 0x09), W(0x2C7, 0x99),
-        W(0x2C8, 0x0B), W(0x2C9, 0x32), W(0x2CA, 0x0C), W(0x2CB, 0xCC),
-        W(0x2CC, 0x0E), W(0x2CD, 0x65), W(0x2CE, 0x0F), W(0x2CF, 0xFF)}},
-    Panel{"panel-K406", {
-        "Button1 enabled", "caption Stop", "lamps 0xA53C",
-        "eDAFloat0 0.0 lime", "eDAFloat5 4.0 lime", "caption Active", "exit 0"}, {
-        W(0x2CD, 0x00), W(0x2CC, 0x00),
-        R(0x2CE, kIn2CE), R(0x2CF, kIn2CF),
-        W(0x2C0, 0x00), W(0x2C1, 0x00), W(0x2C2, 0x03), W(0x2C3, 0x33),
-        W(0x2C4, 0x06), W(0x2C5, 0x66), W(0x2C6, 0x09), W(0x2C7, 0x99),
-        W(0x2C8, 0x0B), W(0x2C9, 0x32), W(0x2CA, 0x0C), W(0x2CB, 0xCC)}}),
+    Panel{"panel-K408",
+          {"Button1 enabled", "caption Stop", "lamps 0xC35A",
+           "eDAFloat0 0.0 lime", "eDAFloat7 5.0 lime", "caption Active", "exit 0"},
+          {W(0x2D0, 0x00), W(0x2D1, 0x00), R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}, 8},
+    Panel{"panel-K406",
+          {"Button1 enabled", "caption Stop", "lamps 0xA53C",
+           "eDAFloat0 0.0 lime", "eDAFloat5 4.0 lime", "caption Active", "exit 0"},
+          {W(0x2CD, 0x00), W(0x2CC, 0x00), R(0x2CE, kIn2CE), R(0x2CF, kIn2CF)}, 6}),
     NameOfScenario());
 
 }  // namespace
