@@ -159,7 +159,7 @@ testing::AssertionResult contains_in_order(const std::vector<std::string>& lines
 TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
     const std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
         {&normal_boot(), {"root", "no-ioperm", "user", "rawio", "k40x", "doctor-root", "doctor-user",
-                          "panel-K408", "panel-K406", "end"}},
+                          "doctor-no-ioperm", "doctor-rawio", "panel-K408", "panel-K406", "end"}},
         {&lockdown_boot(), {"lockdown", "doctor-lockdown", "end"}},
     };
     for (const auto& [b, scenarios] : boots) {
@@ -247,6 +247,18 @@ INSTANTIATE_TEST_SUITE_P(Machine, DoctorOnTheMachine, testing::Values(
         "  port instructions: refused: not root and no CAP_SYS_RAWIO (ioperm: EPERM)",
         "  /dev/port: exists, but this user may not open it (EACCES)",
         "exit 1"}, {}},
+    Doctor{"doctor-no-ioperm", normal_boot, {
+        "  port instructions: refused: this kernel has no port-permission support (ioperm: ENOSYS)",
+        "  /dev/port: opens read-write",
+        "Result: this process can reach the ports through /dev/port (one system call per access).",
+        "K408 at 0x2C0: inputs read 0xC35A: something answers there.",
+        "exit 0"}, {R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}},
+    Doctor{"doctor-rawio", normal_boot, {
+        "  rights: effective uid 1000 (not root), CAP_SYS_RAWIO present",
+        "  port instructions: allowed (ioperm granted)",
+        "Result: this process can reach the ports through the port instructions.",
+        "K408 at 0x2C0: inputs read 0xC35A: something answers there.",
+        "exit 0"}, {R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}},
     Doctor{"doctor-lockdown", lockdown_boot, {
         "  rights: effective uid 0 (root), CAP_SYS_RAWIO present",
         "  kernel lockdown: integrity",
