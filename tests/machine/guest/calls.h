@@ -1,0 +1,18 @@
+// The calls the machine's scenarios make through both libraries, each
+// printed with its result on standard output, one line per call, so the
+// host can set them beside the port accesses the emulator recorded.
+#ifndef TESTS_MACHINE_GUEST_CALLS_H
+#define TESTS_MACHINE_GUEST_CALLS_H
+
+namespace machine {
+
+// Every entry point of both libraries that can touch a port, with argument
+// errors and register sums that wrap at 65536; then a second thread of the
+// same process, started before any access, makes a few calls of its own
+// (port permission is per thread).
+// Returns 0, or 1 when the second thread could not run.
+int run_all_calls();
+
+}  // namespace machine
+
+#endif

@@ -1,0 +1,314 @@
+// Checks what the emulated PC saw of every scenario run inside it: each
+// port access (order, port, value, width) against the register sequences
+// the card documentation publishes, written out here by hand, and what the
+// calls and programs returned. The machine boots before these tests run
+// (CTest fixture "machine").
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "guest_output.h"
+#include "port_record.h"
+
+namespace machine {
+namespace {
+
+PortAccess W(uint16_t port, uint8_t value) { return {'W', port, value, 1}; }
+PortAccess R(uint16_t port, uint8_t value) { return {'R', port, value, 1}; }
+
+// The card's registers at base 0x2C0, and the places the calls whose
+// register sums wrap at 65536 reach.
+bool card_port(uint16_t port) {
+    return (port >= 0x2C0 && port <= 0x2D1) || port >= 0xFFF0 || port <= 0x0001;
+}
+
+// What the machine answers at the input registers (set in boot-machine).
+constexpr uint8_t kIn2CE = 0xA5, kIn2CF = 0x3C, kIn2D0 = 0x5A, kIn2D1 = 0xC3;
+
+struct Boot {
+    PortRecord ports;
+    GuestOutput output;
+};
+
+const Boot& boot(const std::string& dir) {
+    static std::map<std::string, Boot> boots;
+    auto [it, fresh] = boots.try_emplace(dir);
+    if (fresh) {
+        it->second.ports = read_port_record(dir + "/trace.log", card_port);
+        it->second.output = read_guest_output(dir + "/results.txt");
+    }
+    return it->second;
+}
+
+const Boot& normal_boot() { return boot(MACHINE_BOOT_DIR); }
+const Boot& lockdown_boot() { return boot(MACHINE_LOCKDOWN_DIR); }
+
+// One call of `machine_guest calls`: the line it prints where the process
+// has port access, the accesses it makes, and the line it prints without
+// port access where that differs.
+struct Call {
+    std::string printed;
+    std::vector<PortAccess> accesses;
+    std::string printed_without_access = "";
+};
+
+const std::vector<Call>& all_calls() {
+    static const std::vector<Call> calls = {
+        {"K406_DriverInit() = 0", {}, "K406_DriverInit() = 1"},
+        {"K408_DriverInit() = 0", {}, "K408_DriverInit() = 1"},
+        {"K406_DaHex(0x2C0, 0, 0x1ABC) = 0", {W(0x2C0, 0x0A), W(0x2C1, 0xBC)}},
+        {"K406_DaHex(0x2C0, 6, 0x123) = 23", {}},
+        {"K406_DaFloat(0x2C0, 5, 0, 3.5f) = 0", {W(0x2CA, 0x0B), W(0x2CB, 0x32)}},
+        {"K406_DaFloat(0x2C0, 6, 0, 1.0f) = 23", {}},
+        {"K406_DaFloat(0x2C0, 0, 4, 1.0f) = 15", {}},
+        {"K408_DaHex(0x2C0, 7, 0x0FFF) = 0", {W(0x2CE, 0x0F), W(0x2CF, 0xFF)}},
+        {"K408_DaHex(0x2C0, 8, 0x0FFF) = 23", {}},
+        {"K408_DaFloat(0x2C0, 3, 2, 2.5f) = 0", {W(0x2C6, 0x0B), W(0x2C7, 0xFF)}},
+        {"K408_DaFloat(0x2C0, 6, 0, -1.0f) = 0", {W(0x2CC, 0x0C), W(0x2CD, 0xCD)}},
+        {"K408_DaFloat(0x2C0, 8, 0, 1.0f) = 23", {}},
+        {"K408_DaFloat(0x2C0, 1, 0xFFFF, 1.0f) = 15", {}},
+        {"K406_DO(0x2C0, 0x8001)", {W(0x2CD, 0x01), W(0x2CC, 0x80)}},
+        {"dual_K408_DO(0x2C0, 0x1234)", {W(0x2D0, 0x34), W(0x2D1, 0x12)}},
+        {"K406_DI(0x2C0) = 0xA53C", {R(0x2CE, kIn2CE), R(0x2CF, kIn2CF)}, "K406_DI(0x2C0) = 0xFFFF"},
+        {"dual_K408_DI(0x2C0) = 0xC35A", {R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)},
+         "dual_K408_DI(0x2C0) = 0xFFFF"},
+        {"K408_DA(0x2C0, 2, 0x0FFF)", {W(0x2C4, 0x0F), W(0x2C5, 0xFF)}},
+        {"K408_DA(0x2C0, 8, 0x0123)", {}},
+        {"legacy_K408_DO(0x2C0, 0x1234)", {W(0x2D0, 0x12), W(0x2D1, 0x34)}},
+        {"legacy_K408_DI(0x2C0) = 0x5AC3", {R(0x2D0, kIn2D0), R(0x2D1, kIn2D1)},
+         "legacy_K408_DI(0x2C0) = 0xFFFF"},
+        {"K406_DaHex(0xFFFF, 0, 0x0ABC) = 0", {W(0xFFFF, 0x0A), W(0x0000, 0xBC)}},
+        {"K406_DO(0xFFF4, 0xBEEF)", {W(0x0001, 0xEF), W(0x0000, 0xBE)}},
+        {"dual_K408_DO(0xFFF0, 0xCAFE)", {W(0x0000, 0xFE), W(0x0001, 0xCA)}},
+        {"K406_DriverClose()", {}},
+        {"K408_DriverClose()", {}},
+        {"second thread:", {}},
+        {"K408_DaHex(0x2C0, 1, 0x0456) = 0", {W(0x2C2, 0x04), W(0x2C3, 0x56)}},
+        {"K406_DI(0x2C0) = 0xA53C", {R(0x2CE, kIn2CE), R(0x2CF, kIn2CF)}, "K406_DI(0x2C0) = 0xFFFF"},
+        {"legacy_K408_DO(0x2C0, 0x00FF)", {W(0x2D0, 0x00), W(0x2D1, 0xFF)}},
+        {"exit 0", {}},
+    };
+    return calls;
+}
+
+std::vector<std::string> lines_printed(bool with_access) {
+    std::vector<std::string> lines;
+    for (const Call& call : all_calls())
+        lines.push_back(with_access || call.printed_without_access.empty()
+                            ? call.printed
+                            : call.printed_without_access);
+    return lines;
+}
+
+// The accesses of each call in turn, naming the first call whose accesses
+// differ from the ones the register tables give.
+testing::AssertionResult made_the_accesses_of_all_calls(const std::vector<PortAccess>& seen) {
+    auto slice = [&seen](size_t from, size_t count) {
+        from = std::min(from, seen.size());
+        return std::vector<PortAccess>(seen.begin() + from, seen.begin() + std::min(from + count, seen.size()));
+    };
+    size_t at = 0;
+    for (const Call& call : all_calls()) {
+        const std::vector<PortAccess> made = slice(at, call.accesses.size());
+        if (made != call.accesses)
+            return testing::AssertionFailure() << call.printed << ": expected "
+                                               << testing::PrintToString(call.accesses) << ", the machine saw "
+                                               << testing::PrintToString(made);
+        at += call.accesses.size();
+    }
+    if (at != seen.size())
+        return testing::AssertionFailure() << "accesses after the last call: "
+                                           << testing::PrintToString(slice(at, seen.size()));
+    return testing::AssertionSuccess();
+}
+
+// Test names from scenario names, which may hold '-'.
+struct NameOfScenario {
+    template <class Param>
+    std::string operator()(const testing::TestParamInfo<Param>& param_info) const {
+        std::string name;
+        if constexpr (std::is_convertible_v<Param, std::string>) name = param_info.param;
+        else name = param_info.param.scenario;
+        std::erase(name, '-');
+        return name;
+    }
+};
+
+// Test parameters show as their scenario's name.
+template <class Param>
+    requires requires(Param p) { p.scenario; }
+void PrintTo(const Param& param, std::ostream* out) {
+    *out << param.scenario;
+}
+
+// `expected` appear in `lines` in this order, other lines between them.
+testing::AssertionResult contains_in_order(const std::vector<std::string>& lines,
+                                           const std::vector<std::string>& expected) {
+    size_t next = 0;
+    for (const std::string& line : lines)
+        if (next < expected.size() && line == expected[next]) ++next;
+    if (next == expected.size()) return testing::AssertionSuccess();
+    auto failure = testing::AssertionFailure() << "missing \"" << expected[next] << "\" in:\n";
+    for (const std::string& line : lines) failure << "  " << line << '\n';
+    return failure;
+}
+
+TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
+    const std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
+        {&normal_boot(), {"root", "no-ioperm", "user", "rawio", "k40x", "doctor-root", "doctor-user",
+                          "doctor-no-ioperm", "doctor-rawio", "panel-K408", "panel-K406", "end"}},
+        {&lockdown_boot(), {"lockdown", "doctor-lockdown", "end"}},
+    };
+    for (const auto& [b, scenarios] : boots) {
+        EXPECT_EQ(b->output.order, scenarios);
+        for (const std::string& name : scenarios)
+            EXPECT_TRUE(b->ports.count(name)) << "no mark \"" << name << "\" in the port record";
+        // Nothing else in the machine touches the card's ports.
+        EXPECT_EQ(b->ports.at(""), std::vector<PortAccess>{});
+        EXPECT_EQ(b->ports.at("end"), std::vector<PortAccess>{});
+    }
+}
+
+// Port instructions as root, the /dev/port fallback where the kernel
+// refuses ioperm, and an ordinary user holding only CAP_SYS_RAWIO: the
+// same calls, the same results, the same accesses.
+class WithPortAccess : public testing::TestWithParam<std::string> {};
+
+TEST_P(WithPortAccess, EveryEntryPointMakesThePublishedSequence) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at(GetParam()), lines_printed(true));
+    EXPECT_TRUE(made_the_accesses_of_all_calls(b.ports.at(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, WithPortAccess, testing::Values("root", "no-ioperm", "rawio"),
+                         NameOfScenario());
+
+// An ordinary user, and root under kernel lockdown: DriverInit reports no
+// port access, nothing reaches a port, reads give what an empty bus gives.
+struct Refused {
+    const char* scenario;
+    const Boot& (*boot)();
+};
+
+class WithoutPortAccess : public testing::TestWithParam<Refused> {};
+
+TEST_P(WithoutPortAccess, NothingReachesAPort) {
+    const Boot& b = GetParam().boot();
+    EXPECT_EQ(b.output.lines.at(GetParam().scenario), lines_printed(false));
+    EXPECT_EQ(b.ports.at(GetParam().scenario), std::vector<PortAccess>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, WithoutPortAccess,
+                         testing::Values(Refused{"user", normal_boot}, Refused{"lockdown", lockdown_boot}),
+                         NameOfScenario());
+
+TEST(Machine, CommandLineToolDrivesTheCard) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("k40x"), (std::vector<std::string>{
+        "K408 0x2C0 channel 3: code 3071 (0xBFF) = 2.4994 V in -5..5 V", "exit 0",
+        "K406 0x2C0 channel 0: code 2047 (0x7FF) = 4.9988 V in 0..10 V", "exit 0",
+        "exit 0",
+        "0xC35A", "exit 0"}));
+    EXPECT_EQ(b.ports.at("k40x"), (std::vector<PortAccess>{
+        W(0x2C6, 0x0B), W(0x2C7, 0xFF),
+        W(0x2C0, 0x07), W(0x2C1, 0xFF),
+        W(0x2D0, 0x01), W(0x2D1, 0x80),
+        R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}));
+}
+
+struct Doctor {
+    const char* scenario;
+    const Boot& (*boot)();
+    std::vector<std::string> lines;  // among what it prints, in this order
+    std::vector<PortAccess> accesses;
+};
+
+class DoctorOnTheMachine : public testing::TestWithParam<Doctor> {};
+
+TEST_P(DoctorOnTheMachine, NamesTheRealReasonAndExitsAccordingly) {
+    const Boot& b = GetParam().boot();
+    EXPECT_TRUE(contains_in_order(b.output.lines.at(GetParam().scenario), GetParam().lines));
+    EXPECT_EQ(b.ports.at(GetParam().scenario), GetParam().accesses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, DoctorOnTheMachine, testing::Values(
+    Doctor{"doctor-root", normal_boot, {
+        "  rights: effective uid 0 (root), CAP_SYS_RAWIO present",
+        "  kernel lockdown: none",
+        "  port instructions: allowed (ioperm granted)",
+        "Result: this process can reach the ports through the port instructions.",
+        "K408 at 0x2C0: inputs read 0xC35A: something answers there.",
+        "exit 0"}, {R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}},
+    Doctor{"doctor-user", normal_boot, {
+        "  rights: effective uid 1000 (not root), CAP_SYS_RAWIO absent",
+        "  port instructions: refused: not root and no CAP_SYS_RAWIO (ioperm: EPERM)",
+        "  /dev/port: exists, but this user may not open it (EACCES)",
+        "exit 1"}, {}},
+    Doctor{"doctor-no-ioperm", normal_boot, {
+        "  port instructions: refused: this kernel has no port-permission support (ioperm: ENOSYS)",
+        "  /dev/port: opens read-write",
+        "Result: this process can reach the ports through /dev/port (one system call per access).",
+        "K408 at 0x2C0: inputs read 0xC35A: something answers there.",
+        "exit 0"}, {R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}},
+    Doctor{"doctor-rawio", normal_boot, {
+        "  rights: effective uid 1000 (not root), CAP_SYS_RAWIO present",
+        "  port instructions: allowed (ioperm granted)",
+        "Result: this process can reach the ports through the port instructions.",
+        "K408 at 0x2C0: inputs read 0xC35A: something answers there.",
+        "exit 0"}, {R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}},
+    Doctor{"doctor-lockdown", lockdown_boot, {
+        "  rights: effective uid 0 (root), CAP_SYS_RAWIO present",
+        "  kernel lockdown: integrity",
+        "  port instructions: refused by kernel lockdown (integrity) (ioperm: EPERM)",
+        "  /dev/port: refused by kernel lockdown (integrity) (EPERM)",
+        "exit 1"}, {}}),
+    NameOfScenario());
+
+// A panel started on the real ports, activated at its default base 0x2C0
+// and left to poll once, every row at its initial text in range 0..5 V.
+struct Panel {
+    const char* scenario;
+    std::vector<std::string> lines;
+    std::vector<PortAccess> output_word_and_inputs;
+    size_t channels;
+};
+
+// The tick's writes for rows 0..channels-1 at their initial texts
+// 0.0, 1.0, 2.0, 3.0, 3.5, 4.0, 4.5, 5.0 V: codes 0, 819, 1638, 2457, 2866,
+// 3276, 3685, 4095.
+std::vector<PortAccess> initial_rows(size_t channels) {
+    static const std::vector<PortAccess> rows = {
+        W(0x2C0, 0x00), W(0x2C1, 0x00), W(0x2C2, 0x03), W(0x2C3, 0x33),
+        W(0x2C4, 0x06), W(0x2C5, 0x66), W(0x2C6, 0x09), W(0x2C7, 0x99),
+        W(0x2C8, 0x0B), W(0x2C9, 0x32), W(0x2CA, 0x0C), W(0x2CB, 0xCC),
+        W(0x2CC, 0x0E), W(0x2CD, 0x65), W(0x2CE, 0x0F), W(0x2CF, 0xFF)};
+    return {rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(2 * channels)};
+}
+
+class PanelOnTheMachine : public testing::TestWithParam<Panel> {};
+
+TEST_P(PanelOnTheMachine, WritesTheOutputWordThenPollsOnce) {
+    const Boot& b = normal_boot();
+    EXPECT_TRUE(contains_in_order(b.output.lines.at(GetParam().scenario), GetParam().lines));
+    std::vector<PortAccess> expected = GetParam().output_word_and_inputs;
+    const std::vector<PortAccess> rows = initial_rows(GetParam().channels);
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    EXPECT_EQ(b.ports.at(GetParam().scenario), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, PanelOnTheMachine, testing::Values(
+    Panel{"panel-K408",
+          {"Button1 enabled", "caption Stop", "lamps 0xC35A",
+           "eDAFloat0 0.0 lime", "eDAFloat7 5.0 lime", "caption Active", "exit 0"},
+          {W(0x2D0, 0x00), W(0x2D1, 0x00), R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}, 8},
+    Panel{"panel-K406",
+          {"Button1 enabled", "caption Stop", "lamps 0xA53C",
+           "eDAFloat0 0.0 lime", "eDAFloat5 4.0 lime", "caption Active", "exit 0"},
+          {W(0x2CD, 0x00), W(0x2CC, 0x00), R(0x2CE, kIn2CE), R(0x2CF, kIn2CF)}, 6}),
+    NameOfScenario());
+
+}  // namespace
+}  // namespace machine
