@@ -55,7 +55,7 @@ class TimedOutput(AddressedCard):
         checked before the first update: ValueError or TypeError naming it.
         Returns the TimingReport; see the class for Ctrl-C and ``realtime``.
         """
-        channel = self._timed_channels((channel,))[0]
+        column = self._timed_channels((channel,))[0]
         limits = range_of(range)
         hz = checks.hz("update_hz", update_hz)
         plan = plan_ramp(checks.volts("start", start, limits), checks.volts("stop", stop, limits),
@@ -63,7 +63,7 @@ class TimedOutput(AddressedCard):
         realtime = check_mode(realtime)
 
         def update(n: int) -> None:
-            self._put(channel, limits.config, plan.volts(n))
+            self._put(column, limits.config, plan.volts(n))
 
         return run_timed(hz, realtime, plan.updates, update)
 

@@ -37,7 +37,7 @@ def sleep_until(deadline_ns: int) -> bool:
     can run the signal's handler and look again; True when the time came.
     """
     at = _Timespec(deadline_ns // _NS_PER_SECOND, deadline_ns % _NS_PER_SECOND)
-    result = _libc.clock_nanosleep(_CLOCK_MONOTONIC, _TIMER_ABSTIME, ctypes.byref(at), None)
+    result = int(_libc.clock_nanosleep(_CLOCK_MONOTONIC, _TIMER_ABSTIME, ctypes.byref(at), None))
     if result not in (0, errno.EINTR):
         raise OSError(result, f"clock_nanosleep: {os.strerror(result)}")
     return result == 0
