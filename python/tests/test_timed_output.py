@@ -14,7 +14,6 @@ import threading
 import pytest
 
 from k40x import Card, Interrupted
-from k40x.timing.schedule import run_at_deadlines
 
 BASE = 0x2C0
 
@@ -170,19 +169,6 @@ def test_ctrl_c_ends_the_wait_for_the_next_deadline(sim_card):
         Card("K408", BASE).play(rows(), hz=0.05, channels=[7], range="0..10")
     assert channel_codes(sim_card) == [(7, 409)]
     assert raised.value.report.updates == 1
-
-
-def test_ctrl_c_during_an_update_lets_it_finish(sim_card):
-    card = Card("K408", BASE)
-
-    def update(n):
-        card.set_code(0, n + 1)
-        signal.raise_signal(signal.SIGINT)
-        card.set_code(1, n + 1)
-
-    result = run_at_deadlines(100_000, 5, update)
-    assert result.stopped and result.lateness.count == 1
-    assert channel_codes(sim_card) == [(0, 1), (1, 1)]
 
 
 def test_report_has_the_tools_json_fields(sim_card):

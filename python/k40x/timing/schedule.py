@@ -26,7 +26,16 @@ from types import FrameType
 from . import _libc
 from .lateness import LatenessRecorder, LatenessSummary
 
-__all__ = ["RunResult", "period_for_hz", "run_at_deadlines"]
+__all__ = ["Clock", "RunResult", "period_for_hz", "run_at_deadlines"]
+
+
+@dataclass(frozen=True)
+class Clock:
+    """The time in ns on CLOCK_MONOTONIC, and a sleep until such a time that a
+    signal may cut short; replaceable for tests."""
+
+    now: Callable[[], int] = time.monotonic_ns
+    sleep_until: Callable[[int], object] = _libc.sleep_until
 
 
 @dataclass(frozen=True)
@@ -85,7 +94,7 @@ class _NoTimerSlack:
 
 
 def run_at_deadlines(period_ns: int, updates: int | None, update: Callable[[int], None],
-                     prepare: Callable[[int], bool] | None = None) -> RunResult:
+                     prepare: Callable[[int], bool] | None = None, clock: Clock = Clock()) -> RunResult:
     """Makes updates n = 0, 1, ... at the deadlines above.
 
     ``prepare(n)``, when given, gets update n ready before its deadline and
@@ -99,22 +108,22 @@ def run_at_deadlines(period_ns: int, updates: int | None, update: Callable[[int]
     stopped = False
     with _NoTimerSlack(), _CtrlC() as ctrl_c:
         try:
-            deadline = time.monotonic_ns()
+            deadline = clock.now()
             n = 0
             while updates is None or n < updates:
                 if prepare is not None and not prepare(n):
                     break
-                now = time.monotonic_ns()
+                now = clock.now()
                 while now < deadline:
-                    _libc.sleep_until(deadline)  # again after a signal whose handler returned
-                    now = time.monotonic_ns()
+                    clock.sleep_until(deadline)  # again after a signal whose handler returned
+                    now = clock.now()
                 behind = (now - deadline) // period_ns
                 if behind > 0:
                     missed += behind
                     deadline += behind * period_ns
                 ctrl_c.in_update = True
                 update(n)
-                recorder.add(time.monotonic_ns() - deadline)
+                recorder.add(clock.now() - deadline)
                 ctrl_c.in_update = False
                 if ctrl_c.pending:
                     raise KeyboardInterrupt
