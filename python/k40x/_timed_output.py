@@ -6,7 +6,7 @@ from collections.abc import Callable, Iterable, Iterator, Sequence
 from typing import SupportsIndex
 
 from ._addressed import AddressedCard
-from .ranges import range_of
+from .ranges import Range, range_of
 from .timing import checks
 from .timing.ramp_plan import plan_ramp
 from .timing.realtime import RealtimeMode, check_mode
@@ -93,7 +93,7 @@ class TimedOutput(AddressedCard):
         if isinstance(rows, Iterator):
             if times != 1:
                 raise ValueError("loop needs a collection of rows; an iterator is played once, as it comes")
-            return self._play_live(rows, columns, limits.config, hz, realtime)
+            return self._play_live(rows, columns, limits, hz, realtime)
         table = [checks.row(number, row, len(columns), limits) for number, row in enumerate(rows, start=1)]
         if not table:
             raise ValueError("no rows to play")
@@ -103,9 +103,8 @@ class TimedOutput(AddressedCard):
 
         return run_timed(hz, realtime, None if times is None else len(table) * times, update)
 
-    def _play_live(self, rows: Iterator[Row], columns: tuple[int, ...], config: int, hz: float,
+    def _play_live(self, rows: Iterator[Row], columns: tuple[int, ...], limits: Range, hz: float,
                    realtime: RealtimeMode) -> TimingReport:
-        limits = range_of(config)
         current: list[tuple[float, ...]] = []
         bad: list[Exception] = []
 
@@ -121,7 +120,7 @@ class TimedOutput(AddressedCard):
             return True
 
         def update(n: int) -> None:
-            self._put_row(columns, config, current[0])
+            self._put_row(columns, limits.config, current[0])
 
         report = run_timed(hz, realtime, None, update, prepare)
         if bad:
