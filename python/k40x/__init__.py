@@ -6,7 +6,8 @@ that ``PORTIO_SIM`` names, and the pytest plugin's ``sim_card`` fixture gives
 each test a fresh one. Failures are exceptions: ``ChannelError`` and
 ``ConfigError`` carry the library's result code, ``NoPortAccess`` says the
 process cannot reach the ports, and arguments that do not fit the C call
-raise ``ValueError`` or ``TypeError`` naming the argument.
+raise ``ValueError`` or ``TypeError`` naming the argument. ``Card.ramp`` and
+``Card.play`` put out volts at timed updates and return a ``TimingReport``.
 
 The libraries are loaded from the system's library path, or from the
 directories listed in ``K40X_LIBRARY_PATH`` (separated by ``:``).
@@ -20,6 +21,7 @@ from .layout import LAYOUTS, Layout
 from .legacy import LegacyCard
 from .portspace import Access, SimulatedPortSpace
 from .ranges import RANGES, Range
+from .timing import Interrupted, Lateness, RealtimeRefused, TimingReport
 
 __all__ = [
     "Access",
@@ -28,7 +30,9 @@ __all__ = [
     "CardView",
     "ChannelError",
     "ConfigError",
+    "Interrupted",
     "LAYOUTS",
+    "Lateness",
     "Layout",
     "LegacyCard",
     "LibraryNotFound",
@@ -36,5 +40,7 @@ __all__ = [
     "PortSpaceFileError",
     "RANGES",
     "Range",
+    "RealtimeRefused",
     "SimulatedPortSpace",
+    "TimingReport",
 ]

@@ -7,6 +7,7 @@ from typing import SupportsIndex
 
 from . import _checks, _library
 from ._lines import DigitalLines
+from ._timed_output import TimedOutput
 from .errors import (ERR_CHANNEL, ERR_CONFIG_CODE, ERR_PORT_ACCESS, CardError, ChannelError,
                      ConfigError, NoPortAccess)
 from .layout import layout
@@ -15,12 +16,13 @@ from .ranges import RANGES, config_code
 __all__ = ["Card"]
 
 
-class Card(DigitalLines):
+class Card(DigitalLines, TimedOutput):
     """One card at a base port address, driven through libK406.
 
     ``family`` is "K406" (6 channels) or "K408" (8 channels). Opening loads
     the library and raises NoPortAccess when this process cannot reach the
-    ports; every call then goes straight to the card.
+    ports; every call then goes straight to the card. ``ramp`` and ``play``
+    put out volts at timed updates (see TimedOutput).
     """
 
     def __init__(self, family: str, base: SupportsIndex) -> None:

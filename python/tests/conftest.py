@@ -36,9 +36,14 @@ def run_python(code: str, **env: str | None) -> subprocess.CompletedProcess[str]
 
 @pytest.fixture
 def run_pytest(tmp_path: Path):
-    """Writes files into a fresh directory and runs pytest there with the plugin."""
+    """Writes files into a fresh directory and runs pytest there with the plugin.
+
+    PORTIO_SIM is a file of that directory unless given (None: unset), so
+    that a child the plugin leaves untouched never reaches real ports.
+    """
 
     def run(files: dict[str, str], *args: str, **env: str | None) -> subprocess.CompletedProcess[str]:
+        env.setdefault("PORTIO_SIM", str(tmp_path / "outer.portsim"))
         for name, text in files.items():
             (tmp_path / name).write_text(textwrap.dedent(text))
         command = [sys.executable, "-m", "pytest", "-p", "no:cacheprovider", *args]

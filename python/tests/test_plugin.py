@@ -139,3 +139,76 @@ def test_parallel_workers_each_drive_their_own_card(run_pytest, tmp_path):
     assert "8 passed" in outcome(result)
     files = {path.read_text() for path in seen.iterdir()}
     assert len(files) == 2
+
+
+# A suite for a real rig must drive the real card: the plugin redirects the
+# process only when a selected test takes sim_card, or when asked for.
+SEES = """
+    import os, pathlib
+
+    def test_{name}({fixture}):
+        pathlib.Path("seen-{name}").write_text(os.environ.get("PORTIO_SIM", "unset"))
+"""
+
+
+@pytest.mark.parametrize("tests, args, inherited, redirected", [
+    ({"rig": ""}, (), None, False),
+    ({"rig": ""}, (), "user.portsim", False),
+    ({"rig": "", "sim": "sim_card"}, ("-k", "rig"), None, False),  # the sim_card test deselected
+    ({"rig": "", "sim": "sim_card"}, (), None, True),
+    ({"rig": "", "sim": "sim_card"}, (), "user.portsim", True),
+    ({"rig": ""}, ("--k40x-sim",), "user.portsim", True),
+    ({"rig": "", "ini": ""}, (), None, True),  # k40x_sim = true in pytest.ini
+])
+def test_only_a_session_using_the_simulated_card_is_redirected(run_pytest, tmp_path, tests, args,
+                                                                 inherited, redirected):
+    files = {f"test_{name}.py": SEES.format(name=name, fixture=fixture)
+             for name, fixture in tests.items()}
+    if "ini" in tests:
+        files["pytest.ini"] = "[pytest]\nk40x_sim = true\n"
+    result = run_pytest(files, *args, PORTIO_SIM=inherited and str(tmp_path / inherited))
+    assert result.returncode == 0, result.stdout + result.stderr
+    seen = {path.name[len("seen-"):]: path.read_text() for path in tmp_path.glob("seen-*")}
+    assert set(seen) == set(tests) - ({"sim"} if "-k" in args else set())
+    untouched = str(tmp_path / inherited) if inherited else "unset"
+    for value in seen.values():
+        # Every test of a redirected session is on the simulated card, not only those taking it.
+        assert (value != untouched and "k40x-pytest-" in value) if redirected else value == untouched
+    said = ("in the tests without sim_card too" if redirected
+            else "no selected test takes sim_card: PORTIO_SIM and the cards are left as they are")
+    assert said in result.stdout
+
+
+CARD_AT_IMPORT = """
+    import k40x
+    CARD = k40x.Card("K406", 0x300)
+"""
+
+
+@pytest.mark.parametrize("args, status, says", [
+    ((), 4, "libK406.so.2 was loaded in this process before the plugin could point PORTIO_SIM "
+            "at a simulated card, so it may already use real ports or another file; open no card "
+            "while modules are imported (do it in tests or fixtures), or pass --k40x-sim"),
+    (("--k40x-sim",), 0, "1 passed"),
+])
+def test_a_card_opened_at_import_fails_loudly_unless_simulated_from_the_start(run_pytest, args,
+                                                                           status, says):
+    result = run_pytest({"conftest.py": CARD_AT_IMPORT, "test_card.py": """
+        from conftest import CARD
+
+        def test_card(sim_card):
+            CARD.set_code(0, 1)
+            assert sim_card.card("K406", 0x300).code(0) == 1
+    """}, *args)
+    assert result.returncode == status, result.stdout + result.stderr
+    assert says in (result.stderr if status else outcome(result))
+
+
+def test_sim_card_taken_only_at_run_time_is_refused(run_pytest):
+    result = run_pytest({"test_late.py": """
+        def test_late(request):
+            request.getfixturevalue("sim_card")
+    """})
+    assert result.returncode == 1
+    assert "sim_card was not among the fixtures of the tests collected" in result.stdout
+    assert "--k40x-sim" in result.stdout

@@ -1,0 +1,90 @@
+"""What a timed run is given, checked before anything is written, with the
+same limits as ``k40x ramp`` and ``k40x play``."""
+
+from __future__ import annotations
+
+import numbers
+from collections.abc import Iterable, Sized
+from typing import SupportsIndex
+
+from .. import _checks
+from ..ranges import Range
+from .ramp_plan import single
+
+__all__ = ["MAX_UPDATE_HZ", "MIN_RAMP_RATE", "MAX_RAMP_RATE", "channels", "hz", "loop", "rate",
+           "row", "volts"]
+
+#: The fastest update rate kept: on an idle machine an update is late by
+#: tens of µs, a tenth of this period.
+MAX_UPDATE_HZ = 10000.0
+MIN_RAMP_RATE = 1e-6  # V/s
+MAX_RAMP_RATE = 1e6  # V/s
+
+
+def hz(name: str, value: float) -> float:
+    """Updates a second, above 0 and at most 10000, as a single."""
+    number = single(_checks.real(name, value))
+    if not 0 < number <= MAX_UPDATE_HZ:
+        raise ValueError(f"{name} must be updates per second, above 0 and at most 10000, got {value!r}")
+    return number
+
+
+def rate(value: float) -> float:
+    """Volts a second, 1e-6 to 1e6, as a single."""
+    number = single(_checks.real("rate", value))
+    if not MIN_RAMP_RATE <= number <= MAX_RAMP_RATE:
+        raise ValueError(f"rate must be volts per second, above 0 and at most 1e6, got {value!r}")
+    return number
+
+
+def volts(name: str, value: object, limits: Range) -> float:
+    """Volts inside the range, ends included, as the single the library gets.
+
+    Nothing wraps: the library would wrap a code outside the range around.
+    """
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} must be volts (a number), not {type(value).__name__}")
+    number = single(float(value))
+    if not limits.low <= number <= limits.high:
+        raise ValueError(f"{name} {value!r} is outside the range {limits.name} V")
+    return number
+
+
+def channels(value: Iterable[SupportsIndex], count: int, family: str) -> tuple[int, ...]:
+    """Distinct channels of the family, at least one."""
+    if isinstance(value, (str, bytes)) or not isinstance(value, Iterable):
+        raise TypeError(f"channels must be a sequence of channel numbers such as (0, 1), "
+                        f"not {type(value).__name__}")
+    found = tuple(_checks.channel(channel) for channel in value)
+    for channel in found:
+        if channel >= count:
+            raise ValueError(f"channel {channel}: the {family} has channels 0..{count - 1}")
+    if not found or len(set(found)) != len(found):
+        raise ValueError(f"channels must be distinct channels such as (0, 1), got {found}")
+    return found
+
+
+def loop(value: SupportsIndex | None) -> int | None:
+    """Times through the rows, 1 or more, or None for no end."""
+    if value is None:
+        return None
+    if isinstance(value, bool) or not hasattr(type(value), "__index__"):
+        raise TypeError(f"loop must be a count or None (no end), not {type(value).__name__}")
+    count = value.__index__()
+    if count < 1:
+        raise ValueError(f"loop must be a count of 1 or more, or None (no end), got {count}")
+    return count
+
+
+def row(number: int, values: object, columns: int, limits: Range) -> tuple[float, ...]:
+    """Row ``number`` (from 1) as singles: one value per channel, each inside the range."""
+    if isinstance(values, (str, bytes)) or not (isinstance(values, Sized)
+                                                   and isinstance(values, Iterable)):
+        raise TypeError(f"row {number} must be a sequence of volts, one per channel, "
+                        f"not {type(values).__name__}")
+    values = list(values)  # a list, a tuple, a NumPy array's row
+    if len(values) != columns:
+        raise ValueError(f"row {number}: expected {columns} {'value' if columns == 1 else 'values'}, "
+                         f"one per channel, got {len(values)}")
+    return tuple(volts(f"row {number}, column {column}:", value, limits)
+                 for column, value in enumerate(values, start=1))

@@ -1,0 +1,134 @@
+"""Updates at absolute deadlines on CLOCK_MONOTONIC, so the schedule never drifts.
+
+The rules, the same as the k40x tool's:
+ - Update n is due at start + n * period; the first is due at start. The
+   process sleeps until the deadline (clock_nanosleep, TIMER_ABSTIME) and
+   then makes the update: all its port writes, at once.
+ - Lateness is measured right after each update: the time since its deadline.
+ - Every update is made, in order. When the process wakes a whole period or
+   more after a deadline, the deadlines it slept through are missed: they are
+   counted, the update goes out now, against the last deadline passed, and
+   the schedule goes on from the next deadline on the original grid, with no
+   burst of updates to catch up.
+ - Ctrl-C is honoured between updates: the update in progress completes, no
+   further one is made, and the outputs stay as they are.
+"""
+
+from __future__ import annotations
+
+import signal
+import threading
+import time
+from collections.abc import Callable
+from dataclasses import dataclass
+from types import FrameType
+
+from . import _libc
+from .lateness import LatenessRecorder, LatenessSummary
+
+__all__ = ["Clock", "RunResult", "period_for_hz", "run_at_deadlines"]
+
+
+@dataclass(frozen=True)
+class Clock:
+    """The time in ns on CLOCK_MONOTONIC, and a sleep until such a time that a
+    signal may cut short; replaceable for tests."""
+
+    now: Callable[[], int] = time.monotonic_ns
+    sleep_until: Callable[[int], object] = _libc.sleep_until
+
+
+@dataclass(frozen=True)
+class RunResult:
+    lateness: LatenessSummary  # over the updates made
+    missed_deadlines: int
+    stopped: bool  # Ctrl-C ended the run early
+
+
+def period_for_hz(hz: float) -> int:
+    """The period in ns for hz updates a second (hz > 0), rounded to the nearest ns."""
+    return int(1e9 / hz + 0.5)
+
+
+class _CtrlC:
+    """While a run lasts, Ctrl-C raises KeyboardInterrupt at once, except during
+    an update, which it lets finish first.
+
+    Only where Python's own handler is in place (the main thread, no handler
+    of the program's): a program's own handler is left alone.
+    """
+
+    def __init__(self) -> None:
+        self.in_update = False
+        self.pending = False
+        self._installed = (threading.current_thread() is threading.main_thread()
+                           and signal.getsignal(signal.SIGINT) is signal.default_int_handler)
+
+    def _handle(self, signum: int, frame: FrameType | None) -> None:
+        if self.in_update:
+            self.pending = True
+        else:
+            raise KeyboardInterrupt
+
+    def __enter__(self) -> _CtrlC:
+        if self._installed:
+            signal.signal(signal.SIGINT, self._handle)
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        if self._installed:
+            signal.signal(signal.SIGINT, signal.default_int_handler)
+
+
+class _NoTimerSlack:
+    """The kernel may wake a sleeper up to its timer slack (50 µs by default)
+    late, to batch wake-ups; a deadline wants none."""
+
+    def __enter__(self) -> None:
+        self._before = _libc.timer_slack()
+        _libc.set_timer_slack(1)
+
+    def __exit__(self, *exc: object) -> None:
+        if self._before > 0:
+            _libc.set_timer_slack(self._before)
+
+
+def run_at_deadlines(period_ns: int, updates: int | None, update: Callable[[int], None],
+                     prepare: Callable[[int], bool] | None = None, clock: Clock = Clock()) -> RunResult:
+    """Makes updates n = 0, 1, ... at the deadlines above.
+
+    ``prepare(n)``, when given, gets update n ready before its deadline and
+    returns False when there is nothing more to put out; its time counts
+    against the schedule. The run ends after ``updates`` updates (None: no
+    limit), when prepare returns False, or on Ctrl-C. Exceptions of update
+    and prepare go through, ending the run.
+    """
+    recorder = LatenessRecorder()
+    missed = 0
+    stopped = False
+    with _NoTimerSlack(), _CtrlC() as ctrl_c:
+        try:
+            deadline = clock.now()
+            n = 0
+            while updates is None or n < updates:
+                if prepare is not None and not prepare(n):
+                    break
+                now = clock.now()
+                while now < deadline:
+                    clock.sleep_until(deadline)  # again after a signal whose handler returned
+                    now = clock.now()
+                behind = (now - deadline) // period_ns
+                if behind > 0:
+                    missed += behind
+                    deadline += behind * period_ns
+                ctrl_c.in_update = True
+                update(n)
+                recorder.add(clock.now() - deadline)
+                ctrl_c.in_update = False
+                if ctrl_c.pending:
+                    raise KeyboardInterrupt
+                deadline += period_ns
+                n += 1
+        except KeyboardInterrupt:
+            stopped = True
+    return RunResult(recorder.summary(), missed, stopped)
