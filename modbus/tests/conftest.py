@@ -159,3 +159,12 @@ def recv_exactly(sock, size):
             break
         data += chunk
     return data
+
+
+def drain(sock):
+    """Reads whatever the server still sends until it closes the connection."""
+    try:
+        while sock.recv(4096):
+            pass
+    except ConnectionResetError:  # closed with our bytes unread
+        pass
