@@ -28,7 +28,9 @@ std::string address_text(const sockaddr_storage& address) {
     }
     const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
     inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
-    return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6.sin6_port));
+    std::string text = "[";
+    text.append(host).append("]:").append(std::to_string(ntohs(in6.sin6_port)));
+    return text;
 }
 
 timeval to_timeval(double seconds) {
