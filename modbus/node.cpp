@@ -98,10 +98,10 @@ void Node::write_safe_state() {
     const SafeState& safe = *safe_;
     outputs_ = safe.outputs;
     k40x::write_outputs(family_, base_, outputs_);
-    char word[8];
-    std::snprintf(word, sizeof word, "0x%04X", safe.outputs);
-    std::string line = "fail-safe: no write request for " + std::to_string(safe.seconds) +
-                       " s; outputs " + word;
+    char head[96];
+    std::snprintf(head, sizeof head, "fail-safe: no write request for %g s; outputs 0x%04X",
+                  safe.seconds, safe.outputs);
+    std::string line = head;
     for (unsigned ch = 0; ch < channels_; ++ch) {
         const auto& mv = safe.millivolts[ch];
         if (!mv) continue;
