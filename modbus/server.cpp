@@ -135,7 +135,7 @@ void Server::serve(int fd, std::string peer) {
     std::lock_guard lock(mutex_);
     ::close(fd);
     connections_.erase(fd);
-    log_line("closed " + peer + ": " + reason);
+    log_line("closed " + peer + ": " + (stopping_ ? "the server stops" : reason));
     all_closed_.notify_all();
 }
 
@@ -172,6 +172,7 @@ std::string Server::converse(int fd, const std::string& peer) {
 
 void Server::close_all_and_wait() {
     std::unique_lock lock(mutex_);
+    stopping_ = true;
     // Each thread then sees its connection end and closes it itself.
     for (const int fd : connections_) shutdown(fd, SHUT_RDWR);
     all_closed_.wait(lock, [this] { return connections_.empty(); });

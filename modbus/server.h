@@ -42,6 +42,7 @@ private:
     std::mutex mutex_;
     std::condition_variable all_closed_;
     std::set<int> connections_;
+    bool stopping_ = false;
 };
 
 }  // namespace modbus_node

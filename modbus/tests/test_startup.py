@@ -79,3 +79,14 @@ def test_ipv6_loopback(tmp_path):
     assert client.read_holding_registers(2, 1).registers == [99]
     client.close()
     assert server.stop() == 0
+
+
+def test_stopping_closes_every_connection(start_server):
+    server, card = start_server("K408")
+    clients = [server.client() for _ in range(3)]
+    for client in clients:
+        assert not client.read_coils(0, 1).isError()
+    assert server.stop() == 0
+    for _ in clients:
+        server.wait_for(r"closed 127\.0\.0\.1:\d+: the server stops")
+    server.wait_for("stopped")
