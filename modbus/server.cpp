@@ -67,7 +67,9 @@ bool Server::listen() {
         inet_pton(AF_INET6, options_.listen_host.c_str(), &in6.sin6_addr);
         length = sizeof in6;
     }
-    listen_fd_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a connection reset between poll and accept must not
+    // leave the accept loop waiting for the next one.
+    listen_fd_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int on = 1;
     if (listen_fd_ < 0 ||
         setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
@@ -98,6 +100,7 @@ void Server::run(int stop_fd) {
 void Server::accept_one() {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
+    // The accepted socket blocks: its thread waits in libmodbus.
     const int fd = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
     if (fd < 0) {
         // Out of descriptors under a flood: let the connections that hold
