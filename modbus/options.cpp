@@ -99,7 +99,6 @@ private:
                                              std::optional<std::string_view> millivolts);
 
     Options options_;
-    bool allow_given_ = false;
 };
 
 UsageError bad(std::string_view name, std::string_view value, std::string_view expected) {
@@ -115,7 +114,7 @@ std::optional<UsageError> Parser::option(std::string_view name, std::string_view
         const auto network = parse_network(value);
         if (!network) return bad(name, value, "a network such as 192.168.1.0/24 or ::1");
         options_.allow.add(*network);
-        allow_given_ = true;
+        options_.allow_given = true;
     } else if (name == "--max-clients") {
         const auto n = parse_decimal(value, 1024);
         if (!n || *n == 0) return bad(name, value, "a number 1..1024");
@@ -207,7 +206,7 @@ std::variant<Options, UsageError> Parser::run(const std::vector<std::string_view
     if (!base) return bad("BASE", positional[1], "a hex port address 0..FFFF");
     options_.base = static_cast<uint16_t>(*base);
     if (auto error = check_watchdog(safe_outputs, safe_millivolts)) return *error;
-    if (!allow_given_) options_.allow = AddressFilter::loopback_only();
+    if (!options_.allow_given) options_.allow = AddressFilter::loopback_only();
     return options_;
 }
 

@@ -30,6 +30,7 @@ struct Options {
     std::string listen_host = "127.0.0.1";  // numeric IPv4 or IPv6 address
     uint16_t listen_port = 1502;            // 0: any free port, logged at start
     AddressFilter allow;                    // loopback only unless --allow is given
+    bool allow_given = false;
     bool read_only = false;
     unsigned max_clients = 8;
     double idle_seconds = 60;               // 0: never close an idle connection

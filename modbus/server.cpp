@@ -84,6 +84,9 @@ bool Server::listen() {
     std::snprintf(base, sizeof base, "0x%X", options_.base);
     log_line(std::string(card::info(options_.family).name) + " at " + base + ": listening on " +
              address_text(address) + (options_.read_only ? ", read-only" : ""));
+    if (!options_.allow_given &&
+        !AddressFilter::loopback_only().allows(reinterpret_cast<const sockaddr*>(&address)))
+        log_line("only loopback clients are let in: name the others with --allow");
     return true;
 }
 
