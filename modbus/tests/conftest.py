@@ -130,7 +130,11 @@ def start_server(tmp_path):
 
     yield start
     for server in servers:
-        assert server.stop() == 0, server.log
+        status = server.stop()
+        while (line := server.lines.get(timeout=HANG_BOUND)) is not None:
+            server.log.append(line)
+        print("\n".join(server.log))  # shown when the test fails
+        assert status == 0, server.log
 
 
 def modbus_frame(function, data, transaction=1, unit=1, protocol=0, length=None):

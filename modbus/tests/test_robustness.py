@@ -56,8 +56,9 @@ def test_a_stalled_or_lying_connection_is_closed_by_the_server(start_server, dat
 
 
 def test_a_flood_of_connections_costs_only_those_connections(start_server):
-    server, card = start_server("K408", "--max-clients", "4")
+    server, card = start_server("K408", "--max-clients", "4", "--verbose")
     client = server.client()
+    assert not client.read_coils(0, 1).isError()  # in before the flood
     flood = [server.raw() for _ in range(300)]
     for sock in flood:
         sock.sendall(READ[:5])
@@ -65,4 +66,11 @@ def test_a_flood_of_connections_costs_only_those_connections(start_server):
     for sock in flood:
         sock.close()
     assert card.code(1) == 4095
+    # Every connection, the client's and the flood's 300, is let in and
+    # closed or refused: then the slots are free again.
+    client.close()
+    seen = {"opened": 0, "closed": 0, "refused": 0}
+    while seen["opened"] + seen["refused"] < 301 or seen["closed"] < seen["opened"]:
+        seen[server.wait_for(r"(opened|closed|refused) 127").group(1)] += 1
+    assert seen["refused"] > 0
     assert server.client().read_holding_registers(1, 1).registers == [4095]
