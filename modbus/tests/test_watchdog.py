@@ -19,9 +19,10 @@ def test_safe_state_is_written_once_writes_stop_and_rearmed_by_a_write(start_ser
     assert client.read_holding_registers(200, 6).registers == [0, 0, 2500, 0, 0, 5000]
     assert client.read_holding_registers(2, 1).registers == [2047]
 
+    # Re-armed by the next write (the card is not checked in between: the
+    # watchdog may already have fired again).
     assert not client.write_coil(0, True).isError()
     server.wait_for(r"function 5 .*: done")
-    assert card.outputs() == 0x00F1
     server.wait_for(r"fail-safe: ")
     assert card.outputs() == 0x00F0
 
