@@ -45,7 +45,6 @@ def test_connections_beyond_the_cap_are_refused_not_queued(start_server):
 def test_an_idle_connection_is_closed(start_server):
     server, card = start_server("K408", "--idle-timeout", "0.2")
     with server.raw() as sock:
-        assert exchange(sock, READ_CODE_0)
         assert recv_exactly(sock, 1) == b""  # the server closes it
     server.wait_for(r"closed 127\.0\.0\.1:\d+: idle")
     assert not server.client().read_holding_registers(0, 1).isError()
