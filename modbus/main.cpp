@@ -1,0 +1,59 @@
+// k40x-modbus: one K406 or K408 card as a Modbus TCP remote I/O node.
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <string_view>
+#include <sys/signalfd.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "k406.h"
+#include "log.h"
+#include "node.h"
+#include "options.h"
+#include "server.h"
+
+int main(int argc, char** argv) {
+    using namespace modbus_node;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto parsed = parse_options(args);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << "k40x-modbus: " << error->message << '\n';
+        return 2;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    // Touches no port: only tells whether the ports can be reached.
+    if (K406_DriverInit() != ErrNone) {
+        if (!options.allow_no_access) {
+            log_line("this process has no port access (run \"k40x doctor\" to see why); "
+                     "--allow-no-access starts anyway");
+            return 1;
+        }
+        log_line("no port access: writes go nowhere, inputs read 0xFFFF");
+    }
+
+    // SIGINT and SIGTERM end the server through a descriptor it polls; a
+    // client gone while a reply is sent must not end it.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);  // before any thread starts
+    const int stop_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
+
+    Node node(options.family, options.base, options.start_range, options.watchdog);
+    Server server(options, node);
+    if (stop_fd < 0 || !server.listen()) return 1;
+    std::thread watchdog(&Node::run_watchdog, &node);
+    server.run(stop_fd);
+    node.stop();
+    watchdog.join();
+    log_line("stopped");
+    return 0;
+}

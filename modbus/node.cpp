@@ -1,0 +1,146 @@
+#include "node.h"
+
+#include <cstdio>
+#include <modbus/modbus.h>
+#include <string>
+
+#include "card_calls.h"
+#include "conversion.h"
+#include "log.h"
+#include "range.h"
+#include "register_map.h"
+
+namespace modbus_node {
+namespace {
+
+bool in_range(uint16_t config, int value_mv) {
+    const card::Range& r = card::range(config);
+    return value_mv >= r.low * 1000 && value_mv <= r.high * 1000;
+}
+
+}  // namespace
+
+Node::Node(card::Family family, uint16_t base, uint16_t start_range, std::optional<SafeState> safe)
+    : family_(family),
+      base_(base),
+      channels_(card::info(family).channels),
+      safe_(std::move(safe)),
+      last_write_(std::chrono::steady_clock::now()) {
+    ranges_.fill(start_range);
+}
+
+void Node::write_coils(unsigned first, unsigned count, uint32_t bits) {
+    std::lock_guard lock(mutex_);
+    const uint32_t mask = ((1u << count) - 1) << first;
+    outputs_ = static_cast<uint16_t>((outputs_ & ~mask) | ((bits << first) & mask));
+    k40x::write_outputs(family_, base_, outputs_);
+    wrote();
+}
+
+uint8_t Node::write_registers(unsigned first, unsigned count, const uint16_t* values) {
+    std::lock_guard lock(mutex_);
+    const Block block = *holding_block(first, count, channels_);
+    const unsigned first_channel = first % 100;
+    for (unsigned i = 0; i < count; ++i) {
+        const uint16_t value = values[i];
+        const bool valid = block == Block::Code    ? value <= kMaxCode
+                           : block == Block::Range ? value <= kMaxConfig
+                                                   : in_range(ranges_[first_channel + i],
+                                                              static_cast<int16_t>(value));
+        if (!valid) return MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned ch = first_channel + i;
+        if (block == Block::Code) {
+            codes_[ch] = values[i];
+            k40x::da_hex(family_, base_, static_cast<uint16_t>(ch), values[i]);
+        } else if (block == Block::Range) {
+            ranges_[ch] = values[i];  // the card's range is set on the card; no port
+        } else {
+            write_millivolts(ch, static_cast<int16_t>(values[i]));
+        }
+    }
+    wrote();
+    return 0;
+}
+
+void Node::write_millivolts(unsigned channel, int16_t millivolts) {
+    const uint16_t config = ranges_[channel];
+    const float volts = static_cast<float>(millivolts) / 1000.0f;
+    k40x::da_float(family_, base_, static_cast<uint16_t>(channel), config, volts);
+    millivolts_[channel] = millivolts;
+    codes_[channel] = conversion::volts_to_code(config, volts);
+}
+
+void Node::copy_to(modbus_mapping_t* mapping, bool read_card) {
+    std::lock_guard lock(mutex_);
+    for (unsigned i = 0; i < kLines; ++i) mapping->tab_bits[i] = (outputs_ >> i) & 1;
+    for (unsigned ch = 0; ch < channels_; ++ch) {
+        mapping->tab_registers[kCodeBlock + ch] = codes_[ch];
+        mapping->tab_registers[kRangeBlock + ch] = ranges_[ch];
+        mapping->tab_registers[kMillivoltBlock + ch] = static_cast<uint16_t>(millivolts_[ch]);
+    }
+    if (!read_card) return;
+    const uint16_t inputs = k40x::read_inputs(family_, base_);
+    for (unsigned i = 0; i < kLines; ++i) mapping->tab_input_bits[i] = (inputs >> i) & 1;
+    mapping->tab_input_registers[0] = inputs;
+}
+
+void Node::wrote() {
+    last_write_ = std::chrono::steady_clock::now();
+    if (safe_state_written_) {
+        safe_state_written_ = false;
+        watchdog_wakeup_.notify_one();
+    }
+}
+
+void Node::write_safe_state() {
+    const SafeState& safe = *safe_;
+    outputs_ = safe.outputs;
+    k40x::write_outputs(family_, base_, outputs_);
+    char head[96];
+    std::snprintf(head, sizeof head, "fail-safe: no write request for %g s; outputs 0x%04X",
+                  safe.seconds, safe.outputs);
+    std::string line = head;
+    for (unsigned ch = 0; ch < channels_; ++ch) {
+        const auto& mv = safe.millivolts[ch];
+        if (!mv) continue;
+        // A client may have changed the channel's range since the start.
+        if (!in_range(ranges_[ch], *mv)) {
+            line += ", channel " + std::to_string(ch) + " left (" + std::to_string(*mv) +
+                    " mV outside its range)";
+            continue;
+        }
+        write_millivolts(ch, *mv);
+        line += ", channel " + std::to_string(ch) + " " + std::to_string(*mv) + " mV";
+    }
+    log_line(line);
+}
+
+void Node::run_watchdog() {
+    if (!safe_) return;
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(safe_->seconds));
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (safe_state_written_) {
+            watchdog_wakeup_.wait(lock);
+            continue;
+        }
+        const auto due = last_write_ + period;
+        if (std::chrono::steady_clock::now() < due) {
+            watchdog_wakeup_.wait_until(lock, due);
+            continue;
+        }
+        write_safe_state();
+        safe_state_written_ = true;
+    }
+}
+
+void Node::stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    watchdog_wakeup_.notify_all();
+}
+
+}  // namespace modbus_node

@@ -1,0 +1,72 @@
+// The card as the server serves it: what was last written through each
+// register, the card calls, and the communication watchdog, all behind one
+// lock so that connections see and make whole changes, one at a time.
+#ifndef MODBUS_NODE_H
+#define MODBUS_NODE_H
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "family.h"
+#include "options.h"
+
+struct _modbus_mapping_t;
+
+namespace modbus_node {
+
+class Node {
+public:
+    Node(card::Family family, uint16_t base, uint16_t start_range,
+         std::optional<SafeState> safe);
+
+    unsigned channels() const { return channels_; }
+
+    // Sets outputs first..first+count-1 (bit i of `bits` is output first+i)
+    // and writes the output word. The range must be valid.
+    void write_coils(unsigned first, unsigned count, uint32_t bits);
+
+    // Checks every value against its register (exception 3, illegal data
+    // value, for a code above 4095, a config code above 3, or millivolts
+    // outside the channel's range) before touching any port, then writes
+    // them all. The addresses must lie in one block. Returns 0 or 3.
+    uint8_t write_registers(unsigned first, unsigned count, const uint16_t* values);
+
+    // Copies the registers into `mapping` (laid out as in register_map.h);
+    // with read_card, first reads the card's inputs into it too.
+    void copy_to(_modbus_mapping_t* mapping, bool read_card);
+
+    // Writes the safe state whenever no write came for the watchdog's time,
+    // once until the next write; returns when stop() is called. Does nothing
+    // without a watchdog.
+    void run_watchdog();
+    void stop();
+
+private:
+    void wrote();  // a write was carried out: re-arms the watchdog
+    void write_millivolts(unsigned channel, int16_t millivolts);
+    void write_safe_state();
+
+    const card::Family family_;
+    const uint16_t base_;
+    const unsigned channels_;
+    const std::optional<SafeState> safe_;
+
+    std::mutex mutex_;
+    std::condition_variable watchdog_wakeup_;
+    bool stopping_ = false;
+    bool safe_state_written_ = false;
+    std::chrono::steady_clock::time_point last_write_;
+
+    uint16_t outputs_ = 0;
+    std::array<uint16_t, 8> codes_{};
+    std::array<uint16_t, 8> ranges_{};
+    std::array<int16_t, 8> millivolts_{};
+};
+
+}  // namespace modbus_node
+
+#endif

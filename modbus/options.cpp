@@ -1,0 +1,219 @@
+#include "options.h"
+
+#include <arpa/inet.h>
+#include <cmath>
+#include <netinet/in.h>
+
+#include "numbers.h"
+#include "range.h"
+
+namespace modbus_node {
+
+const char* const kUsage =
+    "usage: k40x-modbus FAMILY BASE [options]\n"
+    "Serves one K406 or K408 card (FAMILY) at the hex port address BASE to\n"
+    "Modbus TCP clients.\n"
+    "\n"
+    "  --listen ADDRESS:PORT     where to listen (default 127.0.0.1:1502;\n"
+    "                            [::1]:1502 for IPv6; port 0 picks a free one)\n"
+    "  --allow CIDR              client networks let in, repeatable\n"
+    "                            (default: loopback clients only)\n"
+    "  --read-only               refuse every write (exception 1)\n"
+    "  --max-clients N           connections at once, 1..1024 (default 8)\n"
+    "  --idle-timeout SECONDS    close a connection silent that long\n"
+    "                            (default 60; 0 never)\n"
+    "  --range R                 every channel's range at start: 0..5 (default),\n"
+    "                            0..10, -5..5, -10..10 or the config code 0..3\n"
+    "  --watchdog SECONDS        when no write request came for that long, write\n"
+    "  --safe-outputs PATTERN      these outputs (hex) once\n"
+    "  --safe-millivolts LIST      and these millivolts: one value for every\n"
+    "                              channel, or one per channel, comma-separated,\n"
+    "                              empty to leave a channel as it is\n"
+    "  --allow-no-access         start even without port access\n"
+    "  --verbose                 log every request\n"
+    "  --help                    this text\n";
+
+namespace {
+
+using k40x::parse_decimal;
+using k40x::parse_hex;
+
+std::optional<double> parse_seconds(std::string_view text) {
+    const auto value = k40x::parse_volts(text);
+    if (!value || *value < 0 || *value > 86400) return std::nullopt;
+    return static_cast<double>(*value);
+}
+
+std::optional<int16_t> parse_millivolts(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    const auto magnitude = parse_decimal(text, 32767);
+    if (!magnitude) return std::nullopt;
+    return static_cast<int16_t>(negative ? -static_cast<int>(*magnitude) : static_cast<int>(*magnitude));
+}
+
+// "host:port" or "[v6host]:port", numeric addresses only.
+bool parse_listen(std::string_view text, Options& options) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    std::string_view host = text.substr(0, colon);
+    const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+    if (bracketed) host = host.substr(1, host.size() - 2);
+    const auto port = parse_decimal(text.substr(colon + 1), 65535);
+    if (!port) return false;
+    const std::string name(host);
+    uint8_t buffer[16];
+    const int family = bracketed ? AF_INET6 : AF_INET;
+    if (inet_pton(family, name.c_str(), buffer) != 1) return false;
+    options.listen_host = name;
+    options.listen_port = static_cast<uint16_t>(*port);
+    return true;
+}
+
+// One value for every channel, or a comma-separated value per channel.
+bool parse_safe_millivolts(std::string_view text, SafeState& safe) {
+    std::vector<std::string_view> items;
+    for (size_t start = 0;;) {
+        const size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    if (items.size() > safe.millivolts.size()) return false;
+    for (size_t i = 0; i < safe.millivolts.size(); ++i) {
+        const std::string_view item = items.size() == 1 ? items[0] : i < items.size() ? items[i] : "";
+        if (item.empty()) continue;
+        safe.millivolts[i] = parse_millivolts(item);
+        if (!safe.millivolts[i]) return false;
+    }
+    return true;
+}
+
+class Parser {
+public:
+    std::variant<Options, UsageError> run(const std::vector<std::string_view>& args);
+
+private:
+    std::optional<UsageError> option(std::string_view name, std::string_view value);
+    std::optional<UsageError> check_watchdog(std::optional<std::string_view> outputs,
+                                             std::optional<std::string_view> millivolts);
+
+    Options options_;
+};
+
+UsageError bad(std::string_view name, std::string_view value, std::string_view expected) {
+    return {"bad " + std::string(name) + " \"" + std::string(value) + "\": expected " +
+            std::string(expected)};
+}
+
+std::optional<UsageError> Parser::option(std::string_view name, std::string_view value) {
+    if (name == "--listen") {
+        if (!parse_listen(value, options_))
+            return bad(name, value, "a numeric ADDRESS:PORT, e.g. 127.0.0.1:1502 or [::1]:1502");
+    } else if (name == "--allow") {
+        const auto network = parse_network(value);
+        if (!network) return bad(name, value, "a network such as 192.168.1.0/24 or ::1");
+        options_.allow.add(*network);
+        options_.allow_given = true;
+    } else if (name == "--max-clients") {
+        const auto n = parse_decimal(value, 1024);
+        if (!n || *n == 0) return bad(name, value, "a number 1..1024");
+        options_.max_clients = static_cast<unsigned>(*n);
+    } else if (name == "--idle-timeout") {
+        const auto seconds = parse_seconds(value);
+        if (!seconds) return bad(name, value, "seconds, 0..86400");
+        options_.idle_seconds = *seconds;
+    } else if (name == "--range") {
+        const auto config = card::parse_range(value);
+        if (!config) return bad(name, value, "0..5, 0..10, -5..5, -10..10 or 0..3");
+        options_.start_range = *config;
+    } else if (name == "--watchdog") {
+        const auto seconds = parse_seconds(value);
+        if (!seconds || *seconds == 0) return bad(name, value, "seconds above 0, up to 86400");
+        options_.watchdog.emplace().seconds = *seconds;
+    }
+    return std::nullopt;
+}
+
+std::optional<UsageError> Parser::check_watchdog(std::optional<std::string_view> outputs,
+                                                 std::optional<std::string_view> millivolts) {
+    if (!options_.watchdog) {
+        if (outputs || millivolts)
+            return UsageError{"--safe-outputs and --safe-millivolts need --watchdog"};
+        return std::nullopt;
+    }
+    if (!outputs) return UsageError{"--watchdog needs --safe-outputs PATTERN"};
+    SafeState& safe = *options_.watchdog;
+    const auto pattern = parse_hex(*outputs, 0xFFFF);
+    if (!pattern) return bad("--safe-outputs", *outputs, "a hex 16-bit pattern 0..FFFF");
+    safe.outputs = static_cast<uint16_t>(*pattern);
+    if (millivolts && !parse_safe_millivolts(*millivolts, safe))
+        return bad("--safe-millivolts", *millivolts, "millivolts, one or one per channel");
+    const card::Range& range = card::range(options_.start_range);
+    const unsigned channels = card::info(options_.family).channels;
+    for (unsigned ch = 0; ch < safe.millivolts.size(); ++ch) {
+        const auto& mv = safe.millivolts[ch];
+        if (!mv) continue;
+        if (ch >= channels)
+            return bad("--safe-millivolts", *millivolts, "no more values than channels");
+        if (*mv < range.low * 1000 || *mv > range.high * 1000)
+            return bad("--safe-millivolts", *millivolts,
+                       std::string("values within the channels' range ") + range.name + " V");
+    }
+    return std::nullopt;
+}
+
+std::variant<Options, UsageError> Parser::run(const std::vector<std::string_view>& args) {
+    std::vector<std::string_view> positional;
+    std::optional<std::string_view> safe_outputs, safe_millivolts;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options_.help = true;
+            return options_;
+        }
+        if (arg == "--read-only") {
+            options_.read_only = true;
+        } else if (arg == "--allow-no-access") {
+            options_.allow_no_access = true;
+        } else if (arg == "--verbose") {
+            options_.verbose = true;
+        } else if (arg.starts_with("--")) {
+            static constexpr std::string_view kWithValue[] = {
+                "--listen", "--allow", "--max-clients", "--idle-timeout", "--range",
+                "--watchdog", "--safe-outputs", "--safe-millivolts"};
+            bool known = false;
+            for (const auto name : kWithValue) known = known || arg == name;
+            if (!known) return UsageError{"unknown option " + std::string(arg)};
+            if (i + 1 >= args.size()) return UsageError{std::string(arg) + " needs a value"};
+            const std::string_view value = args[++i];
+            if (arg == "--safe-outputs") {
+                safe_outputs = value;
+            } else if (arg == "--safe-millivolts") {
+                safe_millivolts = value;
+            } else if (auto error = option(arg, value)) {
+                return *error;
+            }
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2) return UsageError{"expected FAMILY BASE (see --help)"};
+    const auto family = card::parse_family(positional[0]);
+    if (!family) return bad("FAMILY", positional[0], "K406 or K408");
+    options_.family = *family;
+    const auto base = parse_hex(positional[1], 0xFFFF);
+    if (!base) return bad("BASE", positional[1], "a hex port address 0..FFFF");
+    options_.base = static_cast<uint16_t>(*base);
+    if (auto error = check_watchdog(safe_outputs, safe_millivolts)) return *error;
+    if (!options_.allow_given) options_.allow = AddressFilter::loopback_only();
+    return options_;
+}
+
+}  // namespace
+
+std::variant<Options, UsageError> parse_options(const std::vector<std::string_view>& args) {
+    return Parser().run(args);
+}
+
+}  // namespace modbus_node
