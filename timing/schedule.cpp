@@ -1,0 +1,60 @@
+#include "schedule.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace timing {
+namespace {
+
+constexpr int64_t kNsPerSecond = 1'000'000'000;
+
+void sleep_until_monotonic(int64_t deadline_ns) {
+    const timespec at = {static_cast<time_t>(deadline_ns / kNsPerSecond),
+                         static_cast<long>(deadline_ns % kNsPerSecond)};
+    // EINTR returns early on purpose: the caller looks at its stop flag.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+}
+
+}  // namespace
+
+int64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
+}
+
+int64_t period_for_hz(double hz) { return std::llround(static_cast<double>(kNsPerSecond) / hz); }
+
+RunResult run_at_deadlines(int64_t period_ns, uint64_t updates,
+                           const std::function<bool(uint64_t)>& update,
+                           const volatile std::sig_atomic_t* stop, const Clock& clock) {
+    const auto sleep_until = clock.sleep_until ? clock.sleep_until : sleep_until_monotonic;
+    RunResult result;
+    LatenessRecorder lateness;
+    int64_t deadline = clock.now();
+    for (uint64_t n = 0; n < updates; ++n) {
+        int64_t now = clock.now();
+        while (now < deadline) {
+            if (stop && *stop) break;
+            sleep_until(deadline);
+            now = clock.now();
+        }
+        if (stop && *stop) {
+            result.stopped = true;
+            break;
+        }
+        // Woken a period or more late: the deadlines slept through are
+        // missed; this update goes against the last one passed.
+        if (const int64_t behind = (now - deadline) / period_ns; behind > 0) {
+            result.missed_deadlines += static_cast<uint64_t>(behind);
+            deadline += behind * period_ns;
+        }
+        if (!update(n)) break;
+        lateness.add(clock.now() - deadline);
+        deadline += period_ns;
+    }
+    result.lateness = lateness.summary();
+    return result;
+}
+
+}  // namespace timing
