@@ -11,9 +11,13 @@
 namespace k40x {
 namespace {
 
+// An option's value: none, a required one (--name V or --name=V), or an
+// optional one given only as --name=V.
+enum class Takes { Nothing, Value, OptionalValue };
+
 struct OptionSyntax {
     std::string_view name;  // with the leading "--"
-    bool takes_value;
+    Takes takes = Takes::Value;
 };
 
 struct Syntax {
@@ -26,15 +30,20 @@ struct Syntax {
 
 const std::vector<Syntax>& syntaxes() {
     static const std::vector<Syntax> table = {
-        {Action::Da, "da", {"FAMILY", "BASE", "CHANNEL", "VOLTS"}, 4, {{"--range", true}}},
-        {Action::Hex, "hex", {"FAMILY", "BASE", "CHANNEL", "CODE"}, 4, {{"--range", true}}},
+        {Action::Da, "da", {"FAMILY", "BASE", "CHANNEL", "VOLTS"}, 4, {{"--range"}}},
+        {Action::Hex, "hex", {"FAMILY", "BASE", "CHANNEL", "CODE"}, 4, {{"--range"}}},
         {Action::Do, "do", {"FAMILY", "BASE", "PATTERN"}, 3, {}},
-        {Action::Di, "di", {"FAMILY", "BASE"}, 2, {{"--format", true}}},
-        {Action::Watch, "watch", {"FAMILY", "BASE"}, 2,
-         {{"--format", true}, {"--interval", true}, {"--count", true}}},
+        {Action::Di, "di", {"FAMILY", "BASE"}, 2, {{"--format"}}},
+        {Action::Watch, "watch", {"FAMILY", "BASE"}, 2, {{"--format"}, {"--interval"}, {"--count"}}},
         {Action::Trace, "trace", {"FILE"}, 1,
-         {{"--follow", false}, {"--interval", true}, {"--count", true}}},
+         {{"--follow", Takes::Nothing}, {"--interval"}, {"--count"}}},
         {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {}},
+        {Action::Ramp, "ramp", {"FAMILY", "BASE", "CHANNEL"}, 3,
+         {{"--from"}, {"--to"}, {"--rate"}, {"--range"}, {"--update-hz"},
+          {"--realtime", Takes::OptionalValue}, {"--stats"}}},
+        {Action::Play, "play", {"FAMILY", "BASE", "FILE"}, 3,
+         {{"--range"}, {"--hz"}, {"--channels"}, {"--loop"}, {"--realtime", Takes::OptionalValue},
+          {"--stats"}}},
     };
     return table;
 }
@@ -45,25 +54,21 @@ const Syntax* find_syntax(std::string_view name) {
     return nullptr;
 }
 
-bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
-
-// Quotes an argument for an error line; control characters are escaped so
-// that the message stays one line and cannot drive the terminal.
-std::string quoted(std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += ch;
-        }
+// "0,1,5": distinct decimal channels below `channels`, in column order.
+std::optional<std::vector<uint16_t>> parse_channel_list(std::string_view text, uint16_t channels) {
+    std::vector<uint16_t> list;
+    for (size_t start = 0;;) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const auto channel = parse_decimal(text.substr(start, comma - start), channels - 1u);
+        if (!channel || std::find(list.begin(), list.end(), *channel) != list.end())
+            return std::nullopt;
+        list.push_back(static_cast<uint16_t>(*channel));
+        if (comma == text.size()) return list;
+        start = comma + 1;
     }
-    return out + "\"";
 }
+
+bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 // Builds the Command for one subcommand; the first fault ends the parse.
 class Parser {
@@ -124,13 +129,15 @@ private:
                 return false;
             }
             std::string_view value;
-            if (!option->takes_value) {
+            if (option->takes == Takes::Nothing) {
                 if (eq != std::string_view::npos) {
                     fail(std::string(name) + " takes no value");
                     return false;
                 }
             } else if (eq != std::string_view::npos) {
                 value = arg.substr(eq + 1);
+            } else if (option->takes == Takes::OptionalValue) {
+                // Only --name=V gives it a value; the next argument is not one.
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
@@ -204,23 +211,95 @@ private:
             command_.count = *count;
         } else if (name == "--follow") {
             command_.follow = true;
+        } else if (name == "--from" || name == "--to") {
+            const auto volts = parse_volts(value);
+            if (!volts) return bad(name, value, "expected volts such as 2.5, -10 or 1e-3");
+            (name == "--from" ? command_.from : command_.to) = *volts;
+        } else if (name == "--rate") {
+            const auto rate = parse_volts(value);
+            if (!rate || !(*rate >= kMinRampRate && *rate <= kMaxRampRate))
+                return bad(name, value, "expected volts per second, above 0 and at most 1e6");
+            command_.rate = *rate;
+        } else if (name == "--update-hz" || name == "--hz") {
+            const auto hz = parse_volts(value);
+            if (!hz || !(*hz > 0 && *hz <= kMaxUpdateHz))
+                return bad(name, value, "expected updates per second, above 0 and at most 10000");
+            command_.hz = *hz;
+        } else if (name == "--channels") {
+            const auto list = parse_channel_list(value, card::info(command_.family).channels);
+            if (!list)
+                return bad(name, value,
+                           "expected distinct channels such as 0,1,5; " +
+                               std::string(card::info(command_.family).name) + " has channels 0.." +
+                               std::to_string(card::info(command_.family).channels - 1));
+            command_.channels = *list;
+        } else if (name == "--loop") {
+            if (value == "forever") {
+                command_.loops.reset();
+            } else {
+                const auto loops = parse_decimal(value, UINT64_MAX);
+                if (!loops || *loops == 0)
+                    return bad(name, value, "expected a count of 1 or more, or forever");
+                command_.loops = *loops;
+            }
+        } else if (name == "--realtime") {
+            if (value.empty() || value == "require")
+                command_.realtime = timing::RealtimeMode::Require;
+            else if (value == "try")
+                command_.realtime = timing::RealtimeMode::Try;
+            else
+                return bad(name, value, "expected --realtime, --realtime=require or --realtime=try");
+        } else if (name == "--stats") {
+            if (value == "text")
+                command_.stats = StatsFormat::Text;
+            else if (value == "json")
+                command_.stats = StatsFormat::Json;
+            else
+                return bad(name, value, "expected text or json");
         }
         return true;
     }
 
+    bool missing(std::string_view option, const char* why) {
+        if (options_.count(option)) return false;
+        fail("missing " + std::string(option) + " (" + why + ")");
+        return true;
+    }
+
+    // The library wraps codes outside the range around (5.002 V in 0..5
+    // gives code 0); a script asking for that is mistaken, so refuse it.
+    bool inside_range(std::string_view what, std::string_view text, float volts) {
+        const card::Range& r = card::range(*command_.range);
+        if (volts >= r.low && volts <= r.high) return true;
+        return bad(what, text, std::string("outside the range ") + r.name + " V");
+    }
+
     // Checks that need more than one argument.
     bool check_combination() {
-        if (syntax_.action != Action::Da) return true;
-        if (!command_.range) {
-            fail("missing --range (the channel's output range: 0..5, 0..10, -5..5 or -10..10)");
-            return false;
+        static constexpr const char* kRangeWhy =
+            "the channel's output range: 0..5, 0..10, -5..5 or -10..10";
+        switch (syntax_.action) {
+            case Action::Da:
+                if (missing("--range", kRangeWhy)) return false;
+                return inside_range("VOLTS", volts_text_, command_.volts);
+            case Action::Ramp:
+                if (missing("--from", "a card cannot tell what it puts out now") ||
+                    missing("--to", "the volts to end on") || missing("--rate", "volts per second") ||
+                    missing("--range", kRangeWhy))
+                    return false;
+                return inside_range("--from", options_["--from"], *command_.from) &&
+                       inside_range("--to", options_["--to"], *command_.to);
+            case Action::Play:
+                if (command_.file == "-" && command_.loops != uint64_t{1}) {
+                    fail("--loop needs a FILE (standard input is played once, as it comes)");
+                    return false;
+                }
+                return !missing("--range", kRangeWhy) &&
+                       !missing("--hz", "updates per second") &&
+                       !missing("--channels", "the channel of each column, such as 0,1");
+            default:
+                return true;
         }
-        // The library wraps codes outside the range around (5.002 V in 0..5
-        // gives code 0); a script asking for that is mistaken, so refuse it.
-        const card::Range& r = card::range(*command_.range);
-        if (!(command_.volts >= r.low && command_.volts <= r.high))
-            return bad("VOLTS", volts_text_, std::string("outside the range ") + r.name + " V");
-        return true;
     }
 
     const Syntax& syntax_;
@@ -232,6 +311,22 @@ private:
 };
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
 
 const char* action_name(Action action) {
     for (const Syntax& s : syntaxes())

@@ -23,6 +23,10 @@ using ParseResult = std::variant<Command, UsageError>;
 // args are the arguments after the program name.
 ParseResult parse_args(const std::vector<std::string_view>& args);
 
+// Text in double quotes for an error line; control characters are escaped
+// so that the message stays one line and cannot drive the terminal.
+std::string quoted(std::string_view text);
+
 // The subcommand's name as typed ("da", "trace"); "k40x" for Action::Help.
 const char* action_name(Action action);
 
