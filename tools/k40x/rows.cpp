@@ -35,6 +35,7 @@ ParsedLine parse_line(std::string_view line, size_t columns, uint16_t config) {
         return parsed;
     }
     const card::Range& range = card::range(config);
+    Row row;
     for (size_t column = 0; column < fields.size(); ++column) {
         const std::string where = " in column " + std::to_string(column + 1);
         const std::string text = quoted(fields[column]);
@@ -47,9 +48,10 @@ ParsedLine parse_line(std::string_view line, size_t columns, uint16_t config) {
             parsed.error = "value " + text + where + " is outside the range " + range.name + " V";
             return parsed;
         }
-        parsed.row.push_back(*volts);
+        row.push_back(*volts);
     }
     parsed.kind = ParsedLine::Values;
+    parsed.row = std::move(row);
     return parsed;
 }
 
