@@ -25,21 +25,25 @@ int64_t monotonic_ns() {
 
 int64_t period_for_hz(double hz) { return std::llround(static_cast<double>(kNsPerSecond) / hz); }
 
-RunResult run_at_deadlines(int64_t period_ns, uint64_t updates,
-                           const std::function<bool(uint64_t)>& update,
+RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& steps,
                            const volatile std::sig_atomic_t* stop, const Clock& clock) {
     const auto sleep_until = clock.sleep_until ? clock.sleep_until : sleep_until_monotonic;
     RunResult result;
     LatenessRecorder lateness;
     int64_t deadline = clock.now();
+    const auto stop_requested = [&] { return stop && *stop; };
     for (uint64_t n = 0; n < updates; ++n) {
+        if (steps.prepare && !steps.prepare(n)) {
+            result.stopped = stop_requested();
+            break;
+        }
         int64_t now = clock.now();
         while (now < deadline) {
-            if (stop && *stop) break;
+            if (stop_requested()) break;
             sleep_until(deadline);
             now = clock.now();
         }
-        if (stop && *stop) {
+        if (stop_requested()) {
             result.stopped = true;
             break;
         }
@@ -49,7 +53,7 @@ RunResult run_at_deadlines(int64_t period_ns, uint64_t updates,
             result.missed_deadlines += static_cast<uint64_t>(behind);
             deadline += behind * period_ns;
         }
-        if (!update(n)) break;
+        steps.update(n);
         lateness.add(clock.now() - deadline);
         deadline += period_ns;
     }

@@ -39,10 +39,7 @@ struct RunResult {
     bool stopped = false;  // a stop request ended the run early
 };
 
-// Calls update(n) for n = 0, 1, ... at the deadlines above. The run ends
-// after `updates` updates, when update() returns false (it made no update:
-// nothing more to put out), or when *stop is set (may be null). The clock
-// and the sleep can be replaced for tests; by default they are
+// The clock and the sleep, replaceable for tests; by default
 // monotonic_ns() and clock_nanosleep() until an absolute time.
 struct Clock {
     std::function<int64_t()> now = monotonic_ns;
@@ -50,8 +47,19 @@ struct Clock {
     std::function<void(int64_t)> sleep_until;
 };
 
-RunResult run_at_deadlines(int64_t period_ns, uint64_t updates,
-                           const std::function<bool(uint64_t)>& update,
+// What a run puts out. prepare(n), when given, gets update n ready before
+// its deadline (reads it, checks it) and returns false when there is
+// nothing more to put out; time it takes counts against the schedule.
+// update(n) makes update n.
+struct Steps {
+    std::function<bool(uint64_t)> prepare;
+    std::function<void(uint64_t)> update;
+};
+
+// Makes updates n = 0, 1, ... at the deadlines above. The run ends after
+// `updates` updates, when prepare() returns false, or when *stop is set
+// (stop may be null).
+RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& steps,
                            const volatile std::sig_atomic_t* stop, const Clock& clock = {});
 
 }  // namespace timing

@@ -18,12 +18,11 @@ struct FakeTime {
     Clock clock() {
         return {[this] { return now; }, [this](int64_t until) { now = std::max(now, until + wake_late); }};
     }
-    std::function<bool(uint64_t)> update() {
-        return [this](uint64_t n) {
-            update_times.push_back(now);
-            now += cost(n);
-            return true;
-        };
+    Steps steps() {
+        return {{}, [this](uint64_t n) {
+                    update_times.push_back(now);
+                    now += cost(n);
+                }};
     }
 };
 
@@ -50,7 +49,7 @@ TEST(Schedule, UpdatesStayOnTheGridWhateverTheLateness) {
         time.wake_late = c.wake_late;
         time.cost = [&](uint64_t n) { return n == 2 ? c.slow_update_cost : 0; };
         const int64_t start = time.now;
-        const RunResult r = run_at_deadlines(kPeriod, 5, time.update(), nullptr, time.clock());
+        const RunResult r = run_at_deadlines(kPeriod, 5, time.steps(), nullptr, time.clock());
         std::vector<int64_t> starts;
         for (const int64_t t : time.update_times) starts.push_back(t - start);
         EXPECT_EQ(starts, c.starts) << c.name;
@@ -64,7 +63,7 @@ TEST(Schedule, UpdatesStayOnTheGridWhateverTheLateness) {
 TEST(Schedule, AWakeSeveralPeriodsLateCountsEveryDeadlineSleptThrough) {
     FakeTime time;
     time.wake_late = 3400;  // every sleep overshoots by 3.4 periods
-    const RunResult r = run_at_deadlines(kPeriod, 3, time.update(), nullptr, time.clock());
+    const RunResult r = run_at_deadlines(kPeriod, 3, time.steps(), nullptr, time.clock());
     // Update 1 is due at 1000 and starts at 4400: 1000, 2000 and 3000 are
     // passed, so 3 deadlines missed and it counts against 4000.
     EXPECT_EQ(r.missed_deadlines, 6u);
@@ -77,25 +76,41 @@ TEST(Schedule, StopEndsTheRunBetweenUpdates) {
     volatile std::sig_atomic_t stop = 0;
     FakeTime time;
     int made = 0;
-    const RunResult r = run_at_deadlines(
-        kPeriod, 100,
-        [&](uint64_t n) {
-            ++made;
-            if (n == 3) stop = 1;  // as a signal arriving during update 3
-            return true;
-        },
-        &stop, time.clock());
+    const Steps steps = {{}, [&](uint64_t n) {
+                             ++made;
+                             if (n == 3) stop = 1;  // as a signal arriving during update 3
+                         }};
+    const RunResult r = run_at_deadlines(kPeriod, 100, steps, &stop, time.clock());
     EXPECT_EQ(made, 4);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.lateness.count, 4u);
 }
 
-TEST(Schedule, AnUpdateWithNothingToPutOutEndsTheRun) {
+// prepare() runs before each deadline; a slow one (input arriving late)
+// costs deadlines like a slow update, and its "nothing more" ends the run.
+TEST(Schedule, PrepareComesBeforeTheDeadlineAndCanEndTheRun) {
     FakeTime time;
-    const RunResult r =
-        run_at_deadlines(kPeriod, 100, [](uint64_t n) { return n < 7; }, nullptr, time.clock());
-    EXPECT_EQ(r.lateness.count, 7u);
+    Steps steps = time.steps();
+    steps.prepare = [&](uint64_t n) {
+        if (n == 2) time.now += 1500;
+        return n < 4;
+    };
+    const int64_t start = time.now;
+    const RunResult r = run_at_deadlines(kPeriod, 100, steps, nullptr, time.clock());
+    EXPECT_EQ(r.lateness.count, 4u);
+    EXPECT_EQ(r.missed_deadlines, 0u);  // ready at 1500, before update 2's 2000
+    EXPECT_EQ(time.update_times.back() - start, 3000);
     EXPECT_FALSE(r.stopped);
+
+    FakeTime late;
+    Steps slow = late.steps();
+    slow.prepare = [&](uint64_t n) {
+        if (n == 1) late.now += 2700;
+        return n < 3;
+    };
+    const RunResult r2 = run_at_deadlines(kPeriod, 100, slow, nullptr, late.clock());
+    EXPECT_EQ(r2.missed_deadlines, 1u);  // ready at 2700: 1000 missed, 2000 taken late
+    EXPECT_EQ(r2.lateness.max_ns, 700);
 }
 
 TEST(Schedule, PeriodForRate) {
