@@ -10,9 +10,9 @@ namespace timing {
 std::string explain_refusal(const char* what, int error) {
     std::string text = std::string(what) + " refused: " + std::strerror(error);
     if (error == EPERM && std::strcmp(what, "SCHED_FIFO") == 0)
-        text += " (needs root, CAP_SYS_NICE, or a real-time priority limit: ulimit -r)";
+        text += "; it needs CAP_SYS_NICE (root has it) or a real-time priority limit (ulimit -r)";
     else if ((error == EPERM || error == ENOMEM) && std::strcmp(what, "mlockall") == 0)
-        text += " (needs root, CAP_IPC_LOCK, or a larger locked-memory limit: ulimit -l)";
+        text += "; it needs CAP_IPC_LOCK (root has it) or a larger locked-memory limit (ulimit -l)";
     return text;
 }
 

@@ -36,7 +36,7 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
         realtime = granted.granted;
         if (!realtime && c.realtime == timing::RealtimeMode::Require) {
             err << "k40x: " << name << ": real-time mode refused, nothing written: " << granted.refusal
-                << " (--realtime=try goes on at normal priority)\n";
+                << ". With --realtime=try the run goes on at normal priority.\n";
             return kExitFailure;
         }
         if (!realtime)

@@ -224,6 +224,36 @@ TEST_F(TimedCli, HelpTellsTheTimingRules) {
     }
 }
 
+// Real time refused: run as root without the capabilities it needs (and
+// with no real-time priority limit), --realtime writes nothing and says
+// why; --realtime=try says why and goes on.
+TEST_F(TimedCli, RealTimeRefusedSaysWhyAndGoesOnOnlyWhenAllowed) {
+    const char* setpriv = "/usr/bin/setpriv";
+    if (access(setpriv, X_OK) != 0) GTEST_SKIP() << "no setpriv to drop the capabilities";
+    const std::vector<std::string> ramp = {"--bounding-set=-sys_nice,-ipc_lock", K40X_PROGRAM, "ramp", "K406",
+                                           "2C0", "0", "--from", "0", "--to", "1", "--rate", "10000",
+                                           "--update-hz", "10000", "--range", "0..5"};
+    auto required = ramp, tried = ramp;
+    required.push_back("--realtime");
+    tried.push_back("--realtime=try");
+    const testenv::RunResult refused = testenv::run(setpriv, required, file);
+    if (refused.exit_status == 0) GTEST_SKIP() << "this system grants real time without the capabilities";
+    EXPECT_EQ(refused.exit_status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("k40x: ramp: real-time mode refused, nothing written: SCHED_FIFO refused: "),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("CAP_SYS_NICE"), std::string::npos) << refused.err;
+    EXPECT_EQ(sim.access_count(), 0u);
+
+    const testenv::RunResult went_on = testenv::run(setpriv, tried, file);
+    EXPECT_EQ(went_on.exit_status, 0) << went_on.err;
+    EXPECT_NE(went_on.err.find("real-time mode refused, going on at normal priority: SCHED_FIFO refused"),
+              std::string::npos)
+        << went_on.err;
+    EXPECT_NE(went_on.err.find("2 updates at 10000 Hz, "), std::string::npos) << went_on.err;
+    EXPECT_EQ(channel_codes(accesses(), 0x2C0), expected(0, {{0, 0.0f}, {0, 1.0f}}));
+}
+
 TEST_F(TimedCli, JsonReport) {
     const testenv::RunResult r =
         k40x("ramp K406 2C0 0 --from 0 --to 5 --rate 25000 --update-hz 10000 --range 0..5 --stats json");
