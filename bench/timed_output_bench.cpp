@@ -21,7 +21,7 @@ namespace {
 
 struct Figures {
     timing::LatenessSummary lateness;
-    uint64_t missed = 0;
+    int64_t missed = -1;  // -1: the loop does not know
     int64_t drift_ns = 0;  // last update's start - where the grid puts it
 };
 
@@ -42,7 +42,7 @@ Figures naive_loop(int64_t period_ns, uint64_t updates) {
         update(n);
         lateness.add(timing::monotonic_ns() - (start + static_cast<int64_t>(n) * period_ns));
     }
-    return {lateness.summary(), 0, last_start - (start + static_cast<int64_t>(updates - 1) * period_ns)};
+    return {lateness.summary(), -1, last_start - (start + static_cast<int64_t>(updates - 1) * period_ns)};
 }
 
 Figures deadlines(int64_t period_ns, uint64_t updates) {
@@ -56,13 +56,14 @@ Figures deadlines(int64_t period_ns, uint64_t updates) {
     // Missed deadlines move later updates along the grid by whole periods:
     // that is not drift, the grid itself stays put.
     const auto on_grid = static_cast<int64_t>(updates - 1 + run.missed_deadlines) * period_ns;
-    return {run.lateness, run.missed_deadlines, last_start - start - on_grid};
+    return {run.lateness, static_cast<int64_t>(run.missed_deadlines), last_start - start - on_grid};
 }
 
 void print_row(const char* name, const Figures& f) {
     const auto us = [](int64_t ns) { return static_cast<double>(ns) / 1000.0; };
-    std::printf("| %s | %llu | %llu | %.1f | %.1f | %.1f | %.1f | %.1f |\n", name,
-                static_cast<unsigned long long>(f.lateness.count), static_cast<unsigned long long>(f.missed),
+    const std::string missed = f.missed < 0 ? "–" : std::to_string(f.missed);
+    std::printf("| %s | %llu | %s | %.1f | %.1f | %.1f | %.1f | %.1f |\n", name,
+                static_cast<unsigned long long>(f.lateness.count), missed.c_str(),
                 us(f.lateness.min_ns), us(f.lateness.median_ns), us(f.lateness.p99_ns), us(f.lateness.max_ns),
                 static_cast<double>(f.drift_ns) / 1e6);
     std::fflush(stdout);

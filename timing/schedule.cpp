@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <sys/prctl.h>
 
 namespace timing {
 namespace {
@@ -14,6 +15,21 @@ void sleep_until_monotonic(int64_t deadline_ns) {
     // EINTR returns early on purpose: the caller looks at its stop flag.
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
 }
+
+// The kernel may wake a normal-priority sleeper up to its timer slack
+// (50 µs by default) late, to batch wake-ups; a deadline wants none.
+class NoTimerSlack {
+public:
+    NoTimerSlack() : before_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) { prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0); }
+    ~NoTimerSlack() {
+        if (before_ > 0) prctl(PR_SET_TIMERSLACK, before_, 0, 0, 0);
+    }
+    NoTimerSlack(const NoTimerSlack&) = delete;
+    NoTimerSlack& operator=(const NoTimerSlack&) = delete;
+
+private:
+    long before_;
+};
 
 }  // namespace
 
@@ -28,6 +44,7 @@ int64_t period_for_hz(double hz) { return std::llround(static_cast<double>(kNsPe
 RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& steps,
                            const volatile std::sig_atomic_t* stop, const Clock& clock) {
     const auto sleep_until = clock.sleep_until ? clock.sleep_until : sleep_until_monotonic;
+    const NoTimerSlack precise_wake_ups;
     RunResult result;
     LatenessRecorder lateness;
     int64_t deadline = clock.now();
