@@ -7,6 +7,7 @@
 
 #include "numbers.h"
 #include "range.h"
+#include "timed_args.h"
 
 namespace k40x {
 namespace {
@@ -52,20 +53,6 @@ const Syntax* find_syntax(std::string_view name) {
     for (const Syntax& s : syntaxes())
         if (s.name == name) return &s;
     return nullptr;
-}
-
-// "0,1,5": distinct decimal channels below `channels`, in column order.
-std::optional<std::vector<uint16_t>> parse_channel_list(std::string_view text, uint16_t channels) {
-    std::vector<uint16_t> list;
-    for (size_t start = 0;;) {
-        const size_t comma = std::min(text.find(',', start), text.size());
-        const auto channel = parse_decimal(text.substr(start, comma - start), channels - 1u);
-        if (!channel || std::find(list.begin(), list.end(), *channel) != list.end())
-            return std::nullopt;
-        list.push_back(static_cast<uint16_t>(*channel));
-        if (comma == text.size()) return list;
-        start = comma + 1;
-    }
 }
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
@@ -211,51 +198,8 @@ private:
             command_.count = *count;
         } else if (name == "--follow") {
             command_.follow = true;
-        } else if (name == "--from" || name == "--to") {
-            const auto volts = parse_volts(value);
-            if (!volts) return bad(name, value, "expected volts such as 2.5, -10 or 1e-3");
-            (name == "--from" ? command_.from : command_.to) = *volts;
-        } else if (name == "--rate") {
-            const auto rate = parse_volts(value);
-            if (!rate || !(*rate >= kMinRampRate && *rate <= kMaxRampRate))
-                return bad(name, value, "expected volts per second, above 0 and at most 1e6");
-            command_.rate = *rate;
-        } else if (name == "--update-hz" || name == "--hz") {
-            const auto hz = parse_volts(value);
-            if (!hz || !(*hz > 0 && *hz <= kMaxUpdateHz))
-                return bad(name, value, "expected updates per second, above 0 and at most 10000");
-            command_.hz = *hz;
-        } else if (name == "--channels") {
-            const auto list = parse_channel_list(value, card::info(command_.family).channels);
-            if (!list)
-                return bad(name, value,
-                           "expected distinct channels such as 0,1,5; " +
-                               std::string(card::info(command_.family).name) + " has channels 0.." +
-                               std::to_string(card::info(command_.family).channels - 1));
-            command_.channels = *list;
-        } else if (name == "--loop") {
-            if (value == "forever") {
-                command_.loops.reset();
-            } else {
-                const auto loops = parse_decimal(value, UINT64_MAX);
-                if (!loops || *loops == 0)
-                    return bad(name, value, "expected a count of 1 or more, or forever");
-                command_.loops = *loops;
-            }
-        } else if (name == "--realtime") {
-            if (value.empty() || value == "require")
-                command_.realtime = timing::RealtimeMode::Require;
-            else if (value == "try")
-                command_.realtime = timing::RealtimeMode::Try;
-            else
-                return bad(name, value, "expected --realtime, --realtime=require or --realtime=try");
-        } else if (name == "--stats") {
-            if (value == "text")
-                command_.stats = StatsFormat::Text;
-            else if (value == "json")
-                command_.stats = StatsFormat::Json;
-            else
-                return bad(name, value, "expected text or json");
+        } else if (const auto expected = take_timed_option(name, value, command_)) {
+            return bad(name, value, *expected);
         }
         return true;
     }
