@@ -108,10 +108,11 @@ constexpr const char* kDoctor =
 
 // What ramp and play share: the schedule, the report, real time, Ctrl-C.
 #define K40X_TIMED_OUTPUT                                                          \
-    "  --realtime     run at real-time priority (SCHED_FIFO) with memory locked;\n"  \
-    "                 if the system refuses, say why and stop (status 1)\n"          \
-    "  --realtime=try the same, but if refused say why and go on at normal priority\n" \
-    "  --stats F      the timing report as text (default) or json\n"                  \
+    "  --realtime        run at real-time priority (SCHED_FIFO) with memory locked;\n" \
+    "                    if the system refuses, say why and stop (status 1)\n"         \
+    "  --realtime=try    the same, but if refused, say why and go on at normal\n"      \
+    "                    priority\n"                                                   \
+    "  --stats F         the timing report as text (default) or json\n"                \
     "\n"                                                                            \
     "Timing: the card has no clock, so updates are timed by this process at\n"      \
     "fixed deadlines on the monotonic clock, which never drift. An update that\n"   \
@@ -156,11 +157,12 @@ constexpr const char* kPlay =
     "they come, and a bad line stops playing there, naming its number; the\n"
     "outputs stay as last written.\n"
     "\n" K40X_COMMON_TERMS
-    "  FILE           the rows; - for standard input\n"
-    "  --range R      0..5, 0..10, -5..5 or -10..10, or config code 0..3, for every channel\n"
-    "  --hz N         updates per second, above 0 and at most 10000\n"
-    "  --channels LIST  distinct decimal channels, such as 0,1,5\n"
-    "  --loop COUNT   play the rows COUNT times (default 1), or forever\n"
+    "  FILE              the rows; - for standard input\n"
+    "  --range R         0..5, 0..10, -5..5 or -10..10, or config code 0..3, for\n"
+    "                    every channel\n"
+    "  --hz N            updates per second, above 0 and at most 10000\n"
+    "  --channels LIST   distinct decimal channels, such as 0,1,5\n"
+    "  --loop COUNT      play a FILE COUNT times (default 1), or forever\n"
     K40X_TIMED_OUTPUT
     "\nExample: a 1 kHz test signal on channels 0 and 1, until Ctrl-C\n"
     "  k40x play K406 2C0 wave.csv --range -10..10 --hz 1000 --channels 0,1 --loop forever\n";
