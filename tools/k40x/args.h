@@ -1,5 +1,8 @@
 // Command-line parsing for k40x, kept apart from everything that acts: a
 // pure function from the arguments to a Command or to one error line.
+// Hand-written on purpose: scripts rely on its exact lines, on volts such
+// as "-.5" being values, and on "--follow=yes" being refused, which a
+// general option parser reads otherwise.
 #ifndef TOOLS_K40X_ARGS_H
 #define TOOLS_K40X_ARGS_H
 

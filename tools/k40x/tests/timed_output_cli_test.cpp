@@ -233,6 +233,11 @@ TEST_F(TimedCli, RealTimeRefusedSaysWhyAndGoesOnOnlyWhenAllowed) {
     const std::vector<std::string> ramp = {"--bounding-set=-sys_nice,-ipc_lock", K40X_PROGRAM, "ramp", "K406",
                                            "2C0", "0", "--from", "0", "--to", "1", "--rate", "10000",
                                            "--update-hz", "10000", "--range", "0..5"};
+    // The same rights must still honour PORTIO_SIM, or the runs below
+    // would reach the real ports; doctor tells without touching one.
+    const std::vector<std::string> doctor = {ramp[0], K40X_PROGRAM, "doctor"};
+    if (testenv::run(setpriv, doctor, file).out.find("Simulated card: in use") == std::string::npos)
+        GTEST_SKIP() << "without the capabilities, k40x would not use the simulated card";
     auto required = ramp, tried = ramp;
     required.push_back("--realtime");
     tried.push_back("--realtime=try");
