@@ -1,5 +1,6 @@
 #include "schedule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <sys/prctl.h>
@@ -9,9 +10,14 @@ namespace {
 
 constexpr int64_t kNsPerSecond = 1'000'000'000;
 
+// A stop request that lands after the caller's last look at its flag but
+// before the sleep starts interrupts nothing; naps of at most this long
+// bound how late it is seen, at any rate.
+constexpr int64_t kLongestNapNs = 50'000'000;
+
 void sleep_until_monotonic(int64_t deadline_ns) {
-    const timespec at = {static_cast<time_t>(deadline_ns / kNsPerSecond),
-                         static_cast<long>(deadline_ns % kNsPerSecond)};
+    const int64_t until = std::min(deadline_ns, monotonic_ns() + kLongestNapNs);
+    const timespec at = {static_cast<time_t>(until / kNsPerSecond), static_cast<long>(until % kNsPerSecond)};
     // EINTR returns early on purpose: the caller looks at its stop flag.
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
 }

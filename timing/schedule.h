@@ -40,7 +40,8 @@ struct RunResult {
 };
 
 // The clock and the sleep, replaceable for tests; by default
-// monotonic_ns() and clock_nanosleep() until an absolute time.
+// monotonic_ns() and clock_nanosleep() until an absolute time, in naps of
+// at most 50 ms so that a stop request is seen within that.
 struct Clock {
     std::function<int64_t()> now = monotonic_ns;
     // Sleeps until the absolute time, or less when a signal arrives.

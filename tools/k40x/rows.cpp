@@ -1,6 +1,7 @@
 #include "rows.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 #include "args.h"
@@ -15,6 +16,8 @@ std::string_view trimmed(std::string_view text) {
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
+
+constexpr int kStopLookMs = 50;
 
 }  // namespace
 
@@ -69,6 +72,13 @@ LineReader::Result LineReader::next(std::string& line) {
         if (at_end_) return End;
         scanned_ = buffer_.size();
         if (stop_ && *stop_) return Stopped;
+        // A signal landing between that look and read() would not end the
+        // read: wait in bounded polls, looking again after each.
+        if (stop_) {
+            pollfd ready = {fd_, POLLIN, 0};
+            const int polled = poll(&ready, 1, kStopLookMs);
+            if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+        }
         char chunk[4096];
         const ssize_t n = read(fd_, chunk, sizeof chunk);
         if (n > 0) {
