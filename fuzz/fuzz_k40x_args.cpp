@@ -8,6 +8,29 @@
 #include <vector>
 
 #include "args.h"
+#include "range.h"
+
+namespace {
+
+// ramp and play: a rate the tool keeps, channels the card has, volts in
+// the range.
+bool timed_output_ok(const k40x::Command& c) {
+    if (c.action != k40x::Action::Ramp && c.action != k40x::Action::Play) return true;
+    if (!c.range || !(c.hz > 0 && c.hz <= k40x::kMaxUpdateHz)) return false;
+    const uint16_t channels = card::info(c.family).channels;
+    if (c.action == k40x::Action::Play) {
+        if (c.channels.empty() || (c.file == "-" && c.loops != uint64_t{1})) return false;
+        for (size_t i = 0; i < c.channels.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (c.channels[i] >= channels || c.channels[i] == c.channels[j]) return false;
+        return c.channels[0] < channels;
+    }
+    const card::Range& r = card::range(*c.range);
+    return c.channel < channels && c.from && c.to && *c.from >= r.low && *c.from <= r.high &&
+           *c.to >= r.low && *c.to <= r.high && c.rate >= k40x::kMinRampRate && c.rate <= k40x::kMaxRampRate;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string_view> args;
@@ -31,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      command.interval_ms == 0 || command.interval_ms > k40x::kMaxIntervalMs ||
                      ((command.action == k40x::Action::Da || command.action == k40x::Action::Hex) &&
                       command.channel >= card::info(command.family).channels);
-    if (bad) std::abort();
+    if (bad || !timed_output_ok(command)) std::abort();
     (void)k40x::action_name(command.action);
     return 0;
 }

@@ -1,10 +1,12 @@
 // Takes the picture for the README: the virtual card window beside the
 // K408Diag panel, both on the simulated card named by PORTIO_SIM, the panel
 // active with some outputs switched and channel 3 at 2.5 V, some inputs
-// switched on in the card window.
+// switched on in the card window, and for the card window's chart two
+// channels typed into the panel as a sine and a sawtooth over 4 seconds.
 // Usage: PORTIO_SIM=FILE k40x_sim_screenshot OUTPUT.png   (under an X server)
 #include <QComboBox>
 #include <QPainter>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,9 +41,22 @@ int main(int argc, char** argv) {
     for (int bit : {0, 2, 5, 8, 15})
         card.findChild<QCheckBox*>(QStringLiteral("switch%1").arg(bit))->click();
 
-    // A few polling ticks and card refreshes, then one picture of both.
+    // Someone typing voltages into the panel, fast: it writes them on its
+    // ticks, the card window samples them.
+    QLineEdit* sine = Form1->findChild<QLineEdit*>(QStringLiteral("eDAFloat0"));
+    QLineEdit* saw = Form1->findChild<QLineEdit*>(QStringLiteral("eDAFloat1"));
+    int step = 0;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        const double t = step++ * 0.05;
+        sine->setText(QString::number(2.5 + 2 * std::sin(t * 2.5), 'f', 2));
+        saw->setText(QString::number(std::fmod(t, 1.6) * 2.5, 'f', 2));
+    });
+    typing.start(50);
+
+    // Polling ticks and card refreshes, then one picture of both.
     int status = 1;
-    QTimer::singleShot(600, Form1, [&] {
+    QTimer::singleShot(4000, Form1, [&] {
         // Both in device pixels, as the screen shows them.
         QPixmap panel = Form1->grab();
         QPixmap window = card.grab();

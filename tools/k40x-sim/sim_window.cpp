@@ -12,6 +12,7 @@
 
 #include "lamp.h"
 #include "range.h"
+#include "volts_chart.h"
 
 namespace sim {
 namespace {
@@ -54,8 +55,10 @@ SimWindow::SimWindow(const QString& file, card::Family family, uint16_t base, QW
         return;
     }
     layout->addWidget(build_analog());
+    layout->addWidget(build_chart());
     layout->addWidget(build_outputs());
     layout->addWidget(build_inputs());
+    since_start_.start();
     choose_family(family_box_->currentIndex());
     connect(&timer_, &QTimer::timeout, this, &SimWindow::refresh);
     timer_.start(kRefreshMs);
@@ -99,6 +102,9 @@ QWidget* SimWindow::build_analog() {
         ChannelRow& row = channels_[c];
         const QString n = QString::number(c);
         row.name = new QLabel(QStringLiteral("Channel %1").arg(c));
+        // The channel's colour in the chart.
+        row.name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold")
+                                    .arg(VoltsChart::channel_color(c).name()));
         row.code = new QLabel;
         row.code->setObjectName(QStringLiteral("code") + n);
         row.code->setMinimumWidth(90);
@@ -117,9 +123,21 @@ QWidget* SimWindow::build_analog() {
         row.bar->setMinimumWidth(160);
         QWidget* cells[] = {row.name, row.code, row.range, row.volts, row.bar};
         for (int col = 0; col < 5; ++col) grid->addWidget(cells[col], c, col);
-        connect(row.range, &QComboBox::currentIndexChanged, this,
-                [this, c] { show_channel(c, shown_.codes[c]); });
+        connect(row.range, &QComboBox::currentIndexChanged, this, [this, c] {
+            show_channel(c, shown_.codes[c]);
+            chart_->update();
+        });
     }
+    return box;
+}
+
+QWidget* SimWindow::build_chart() {
+    auto* box = new QGroupBox(QStringLiteral("Analog outputs over the last 10 s"));
+    auto* layout = new QVBoxLayout(box);
+    chart_ = new VoltsChart(
+        history_, [this](int c) { return static_cast<uint16_t>(channels_[c].range->currentIndex()); });
+    chart_->setObjectName(QStringLiteral("chart"));
+    layout->addWidget(chart_);
     return box;
 }
 
@@ -151,6 +169,8 @@ void SimWindow::choose_family(int index) {
                            static_cast<QWidget*>(channels_[c].bar)})
             w->setVisible(used);
     }
+    chart_->set_channels(channels);
+    history_.clear();  // another card's channels
     stale_ = true;
     refresh();
 }
@@ -164,6 +184,7 @@ void SimWindow::choose_base() {
     }
     base_edit_->setStyleSheet(QString());
     base_ = static_cast<uint16_t>(value);
+    history_.clear();
     stale_ = true;
     refresh();
 }
@@ -178,6 +199,8 @@ void SimWindow::flip_input(int bit, bool on) {
 void SimWindow::refresh() {
     if (!sim_.is_open()) return;
     const card::CardState now = card::read_card(sim_, family_, base_);
+    history_.add({since_start_.elapsed(), now.codes});
+    chart_->update();
     if (!stale_ && now == shown_) return;
     show_state(now);
 }

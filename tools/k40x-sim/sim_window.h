@@ -1,21 +1,25 @@
 // The virtual card window: one card of a simulated port space, as a program
 // driving it through a library would see it. Shows each analog channel's
 // last code and the voltage it stands for in a range chosen per channel,
-// the 16 outputs as lamps, the 16 inputs as switches that set the input
+// a chart of each channel's volts over the last ten seconds, the 16
+// outputs as lamps, the 16 inputs as switches that set the input
 // plane, and the number of port accesses so far.
 //
 // The window only reads and sets the file; decoding lives in card_state.h.
-// A timer refreshes it 25 times a second; a refresh reads a few bytes and
-// touches the widgets only when something changed.
+// A timer refreshes it 25 times a second; a refresh reads a few bytes,
+// adds them to the chart and touches the other widgets only when something
+// changed.
 #ifndef TOOLS_K40X_SIM_SIM_WINDOW_H
 #define TOOLS_K40X_SIM_SIM_WINDOW_H
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 
 #include "card_state.h"
 #include "simcard.h"
+#include "volts_history.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +30,7 @@ class QProgressBar;
 namespace sim {
 
 class Lamp;
+class VoltsChart;
 
 class SimWindow : public QWidget {
     Q_OBJECT
@@ -38,9 +43,10 @@ public:
     SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent = nullptr);
 
     bool card_open() const { return sim_.is_open(); }
+    const VoltsHistory& history() const { return history_; }
 
 public slots:
-    // Reads the card and updates what changed.
+    // Reads the card, adds it to the chart and updates what changed.
     void refresh();
 
 private:
@@ -54,6 +60,7 @@ private:
 
     QWidget* build_header(const QString& file);
     QWidget* build_analog();
+    QWidget* build_chart();
     QWidget* build_outputs();
     QWidget* build_inputs();
     void choose_family(int index);
@@ -67,10 +74,13 @@ private:
     uint16_t base_;
     card::CardState shown_;
     bool stale_ = true;  // redraw everything on the next refresh
+    VoltsHistory history_;
+    QElapsedTimer since_start_;
 
     QComboBox* family_box_ = nullptr;
     QLineEdit* base_edit_ = nullptr;
     QLabel* count_label_ = nullptr;
+    VoltsChart* chart_ = nullptr;
     std::array<ChannelRow, registers::kK408Channels> channels_{};
     std::array<Lamp*, 16> lamps_{};
     std::array<QCheckBox*, 16> switches_{};

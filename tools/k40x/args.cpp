@@ -7,13 +7,18 @@
 
 #include "numbers.h"
 #include "range.h"
+#include "timed_args.h"
 
 namespace k40x {
 namespace {
 
+// An option's value: none, a required one (--name V or --name=V), or an
+// optional one given only as --name=V.
+enum class Takes { Nothing, Value, OptionalValue };
+
 struct OptionSyntax {
     std::string_view name;  // with the leading "--"
-    bool takes_value;
+    Takes takes = Takes::Value;
 };
 
 struct Syntax {
@@ -26,15 +31,20 @@ struct Syntax {
 
 const std::vector<Syntax>& syntaxes() {
     static const std::vector<Syntax> table = {
-        {Action::Da, "da", {"FAMILY", "BASE", "CHANNEL", "VOLTS"}, 4, {{"--range", true}}},
-        {Action::Hex, "hex", {"FAMILY", "BASE", "CHANNEL", "CODE"}, 4, {{"--range", true}}},
+        {Action::Da, "da", {"FAMILY", "BASE", "CHANNEL", "VOLTS"}, 4, {{"--range"}}},
+        {Action::Hex, "hex", {"FAMILY", "BASE", "CHANNEL", "CODE"}, 4, {{"--range"}}},
         {Action::Do, "do", {"FAMILY", "BASE", "PATTERN"}, 3, {}},
-        {Action::Di, "di", {"FAMILY", "BASE"}, 2, {{"--format", true}}},
-        {Action::Watch, "watch", {"FAMILY", "BASE"}, 2,
-         {{"--format", true}, {"--interval", true}, {"--count", true}}},
+        {Action::Di, "di", {"FAMILY", "BASE"}, 2, {{"--format"}}},
+        {Action::Watch, "watch", {"FAMILY", "BASE"}, 2, {{"--format"}, {"--interval"}, {"--count"}}},
         {Action::Trace, "trace", {"FILE"}, 1,
-         {{"--follow", false}, {"--interval", true}, {"--count", true}}},
+         {{"--follow", Takes::Nothing}, {"--interval"}, {"--count"}}},
         {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {}},
+        {Action::Ramp, "ramp", {"FAMILY", "BASE", "CHANNEL"}, 3,
+         {{"--from"}, {"--to"}, {"--rate"}, {"--range"}, {"--update-hz"},
+          {"--realtime", Takes::OptionalValue}, {"--stats"}}},
+        {Action::Play, "play", {"FAMILY", "BASE", "FILE"}, 3,
+         {{"--range"}, {"--hz"}, {"--channels"}, {"--loop"}, {"--realtime", Takes::OptionalValue},
+          {"--stats"}}},
     };
     return table;
 }
@@ -46,24 +56,6 @@ const Syntax* find_syntax(std::string_view name) {
 }
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
-
-// Quotes an argument for an error line; control characters are escaped so
-// that the message stays one line and cannot drive the terminal.
-std::string quoted(std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
 
 // Builds the Command for one subcommand; the first fault ends the parse.
 class Parser {
@@ -124,13 +116,15 @@ private:
                 return false;
             }
             std::string_view value;
-            if (!option->takes_value) {
+            if (option->takes == Takes::Nothing) {
                 if (eq != std::string_view::npos) {
                     fail(std::string(name) + " takes no value");
                     return false;
                 }
             } else if (eq != std::string_view::npos) {
                 value = arg.substr(eq + 1);
+            } else if (option->takes == Takes::OptionalValue) {
+                // Only --name=V gives it a value; the next argument is not one.
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
@@ -204,23 +198,52 @@ private:
             command_.count = *count;
         } else if (name == "--follow") {
             command_.follow = true;
+        } else if (const auto expected = take_timed_option(name, value, command_)) {
+            return bad(name, value, *expected);
         }
         return true;
     }
 
+    bool missing(std::string_view option, const char* why) {
+        if (options_.count(option)) return false;
+        fail("missing " + std::string(option) + " (" + why + ")");
+        return true;
+    }
+
+    // The library wraps codes outside the range around (5.002 V in 0..5
+    // gives code 0); a script asking for that is mistaken, so refuse it.
+    bool inside_range(std::string_view what, std::string_view text, float volts) {
+        const card::Range& r = card::range(*command_.range);
+        if (volts >= r.low && volts <= r.high) return true;
+        return bad(what, text, std::string("outside the range ") + r.name + " V");
+    }
+
     // Checks that need more than one argument.
     bool check_combination() {
-        if (syntax_.action != Action::Da) return true;
-        if (!command_.range) {
-            fail("missing --range (the channel's output range: 0..5, 0..10, -5..5 or -10..10)");
-            return false;
+        static constexpr const char* kRangeWhy =
+            "the channel's output range: 0..5, 0..10, -5..5 or -10..10";
+        switch (syntax_.action) {
+            case Action::Da:
+                if (missing("--range", kRangeWhy)) return false;
+                return inside_range("VOLTS", volts_text_, command_.volts);
+            case Action::Ramp:
+                if (missing("--from", "a card cannot tell what it puts out now") ||
+                    missing("--to", "the volts to end on") || missing("--rate", "volts per second") ||
+                    missing("--range", kRangeWhy))
+                    return false;
+                return inside_range("--from", options_["--from"], *command_.from) &&
+                       inside_range("--to", options_["--to"], *command_.to);
+            case Action::Play:
+                if (command_.file == "-" && command_.loops != uint64_t{1}) {
+                    fail("--loop needs a FILE (standard input is played once, as it comes)");
+                    return false;
+                }
+                return !missing("--range", kRangeWhy) &&
+                       !missing("--hz", "updates per second") &&
+                       !missing("--channels", "the channel of each column, such as 0,1");
+            default:
+                return true;
         }
-        // The library wraps codes outside the range around (5.002 V in 0..5
-        // gives code 0); a script asking for that is mistaken, so refuse it.
-        const card::Range& r = card::range(*command_.range);
-        if (!(command_.volts >= r.low && command_.volts <= r.high))
-            return bad("VOLTS", volts_text_, std::string("outside the range ") + r.name + " V");
-        return true;
     }
 
     const Syntax& syntax_;
@@ -232,6 +255,22 @@ private:
 };
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
 
 const char* action_name(Action action) {
     for (const Syntax& s : syntaxes())

@@ -7,18 +7,31 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "family.h"
+#include "realtime.h"
 
 namespace k40x {
 
-enum class Action { Help, Da, Hex, Do, Di, Watch, Trace, Doctor };
+enum class Action { Help, Da, Hex, Do, Di, Watch, Trace, Doctor, Ramp, Play };
 
 // How di and watch print the input word.
 enum class Format { Hex, Bin, Lines };
 
 inline constexpr unsigned kDefaultIntervalMs = 100;
 inline constexpr unsigned kMaxIntervalMs = 60000;
+
+// Timed output: the fastest update rate the tool keeps (on an idle machine
+// an update is late by tens of µs, a tenth of this period), and the ramp's
+// default rate.
+inline constexpr double kMaxUpdateHz = 10000;
+inline constexpr double kDefaultRampHz = 100;
+inline constexpr double kMinRampRate = 1e-6;  // V/s
+inline constexpr double kMaxRampRate = 1e6;   // V/s
+
+// How ramp and play report their timing.
+enum class StatsFormat { Text, Json };
 
 struct Command {
     Action action = Action::Help;
@@ -35,7 +48,16 @@ struct Command {
     unsigned interval_ms = kDefaultIntervalMs;
     std::optional<uint64_t> count;  // watch/trace: stop after this many lines
     bool follow = false;
-    std::string file;
+    std::string file;  // trace: the port space; play: the rows, "-" for standard input
+
+    // ramp and play
+    std::optional<float> from, to;  // ramp: volts
+    double rate = 0;                // ramp: V/s
+    double hz = kDefaultRampHz;     // updates per second
+    std::vector<uint16_t> channels;  // play: one column per channel, in order
+    std::optional<uint64_t> loops = 1;  // play: times through the rows; none: until interrupted
+    timing::RealtimeMode realtime = timing::RealtimeMode::Off;
+    StatsFormat stats = StatsFormat::Text;
 };
 
 }  // namespace k40x

@@ -25,6 +25,10 @@ constexpr const char* kOverview =
     "  trace FILE [--follow] [--interval MS] [--count N]\n"
     "                                           list the accesses in a simulated port space\n"
     "  doctor [FAMILY BASE]                     explain whether the ports can be reached\n"
+    "  ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R [--update-hz N]\n"
+    "                                           move a channel in even steps\n"
+    "  play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT] FILE|-\n"
+    "                                           put out rows of volts, N rows a second\n"
     "\n" K40X_COMMON_TERMS "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kDa =
@@ -102,6 +106,67 @@ constexpr const char* kDoctor =
     "\nExit status: 0 the ports can be reached (and, given a card, something\n"
     "answers); 1 they cannot (or nothing answers); 2 bad command line.\n";
 
+// What ramp and play share: the schedule, the report, real time, Ctrl-C.
+#define K40X_TIMED_OUTPUT                                                          \
+    "  --realtime        run at real-time priority (SCHED_FIFO) with memory locked;\n" \
+    "                    if the system refuses, say why and stop (status 1)\n"         \
+    "  --realtime=try    the same, but if refused, say why and go on at normal\n"      \
+    "                    priority\n"                                                   \
+    "  --stats F         the timing report as text (default) or json\n"                \
+    "\n"                                                                            \
+    "Timing: the card has no clock, so updates are timed by this process at\n"      \
+    "fixed deadlines on the monotonic clock, which never drift. An update that\n"   \
+    "is a whole period or more late counts the deadlines it missed and goes\n"      \
+    "out at once; the schedule then goes on from the next deadline, without a\n"    \
+    "burst of updates to catch up. No update is ever left out. At the end, and\n"   \
+    "on Ctrl-C, the report goes to standard error: the updates, the missed\n"       \
+    "deadlines and the lateness of the updates (min, median, p99, max, in us).\n"   \
+    "Ctrl-C stops before the next update and leaves the outputs as they are.\n"     \
+    "\n"                                                                            \
+    "Exit status: 0 done; 1 failed (no port access, unreadable file, real time\n"   \
+    "refused); 2 bad input (nothing was written; for standard input, the rows\n"    \
+    "before the bad line were); 130 stopped by Ctrl-C.\n"
+
+constexpr const char* kRamp =
+    "Usage: k40x ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R\n"
+    "                 [--update-hz N] [--realtime[=try]] [--stats text|json]\n"
+    "Moves an analog channel from --from to --to at --rate volts per second,\n"
+    "in even steps, one per update. The first step puts out --from (the card\n"
+    "cannot tell what it puts out now), the last lands exactly on --to; the\n"
+    "steps are rounded up to whole updates, so the ramp is never faster than\n"
+    "--rate.\n"
+    "\n" K40X_COMMON_TERMS
+    "  CHANNEL   decimal channel number\n"
+    "  --from V, --to V  volts inside the range\n"
+    "  --rate V/S        volts per second, above 0 and at most 1e6\n"
+    "  --range R         0..5, 0..10, -5..5 or -10..10, or config code 0..3\n"
+    "  --update-hz N     updates per second, above 0 and at most 10000 (default 100)\n"
+    K40X_TIMED_OUTPUT
+    "\nExample: bring a supply up at 0.5 V/s\n"
+    "  k40x ramp K408 2C0 3 --from 0 --to 5 --rate 0.5 --range 0..10\n";
+
+constexpr const char* kPlay =
+    "Usage: k40x play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT]\n"
+    "                 [--realtime[=try]] [--stats text|json] FILE|-\n"
+    "Puts out rows of volts, N rows a second. A row is a line of comma-separated\n"
+    "volts, one column per channel in LIST; all channels of a row go out in one\n"
+    "update. Blank lines and lines starting with # are skipped. A FILE is read and\n"
+    "checked whole before the first update: a row with the wrong number of\n"
+    "columns, a value that is not a number or lies outside the range stops\n"
+    "everything, naming the line. From standard input (-), rows go out as\n"
+    "they come, and a bad line stops playing there, naming its number; the\n"
+    "outputs stay as last written.\n"
+    "\n" K40X_COMMON_TERMS
+    "  FILE              the rows; - for standard input\n"
+    "  --range R         0..5, 0..10, -5..5 or -10..10, or config code 0..3, for\n"
+    "                    every channel\n"
+    "  --hz N            updates per second, above 0 and at most 10000\n"
+    "  --channels LIST   distinct decimal channels, such as 0,1,5\n"
+    "  --loop COUNT      play a FILE COUNT times (default 1), or forever\n"
+    K40X_TIMED_OUTPUT
+    "\nExample: a 1 kHz test signal on channels 0 and 1, until Ctrl-C\n"
+    "  k40x play K406 2C0 wave.csv --range -10..10 --hz 1000 --channels 0,1 --loop forever\n";
+
 }  // namespace
 
 const char* help_text(Action topic) {
@@ -114,6 +179,8 @@ const char* help_text(Action topic) {
         case Action::Watch: return kWatch;
         case Action::Trace: return kTrace;
         case Action::Doctor: return kDoctor;
+        case Action::Ramp: return kRamp;
+        case Action::Play: return kPlay;
     }
     return kOverview;
 }

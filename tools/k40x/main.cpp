@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
             return run_trace(command, std::cout, std::cerr);
         case Action::Doctor:
             return run_doctor(command, std::cout, std::cerr);
+        case Action::Ramp:
+            return run_ramp(command, std::cerr);
+        case Action::Play:
+            return run_play(command, std::cerr);
     }
     return kExitUsage;
 }

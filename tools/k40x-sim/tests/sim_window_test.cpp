@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "k406.h"
+#include "range.h"
 #include "lamp.h"
 #include "sim_env.h"
 #include "sim_files.h"
 #include "sim_window.h"
+#include "volts_chart.h"
 
 using card::Family;
 Q_DECLARE_METATYPE(card::Family)
@@ -138,6 +140,70 @@ private slots:
         emit base->editingFinished();
         child<QCheckBox>(window, QStringLiteral("switch1"))->click();
         QCOMPARE(int{sim.input(0x310)}, 0x03);
+    }
+
+    // The chart's history: every refresh is a sample, with the codes as
+    // the library wrote them.
+    void chartSamplesEveryRefresh() {
+        sim::SimWindow window(QString::fromStdString(testenv::sim_file()), Family::K406, 0x500);
+        const size_t before = window.history().samples().size();
+        window.refresh();
+        window.refresh();  // nothing changed: still a sample
+        QCOMPARE(window.history().samples().size(), before + 2);
+        K406_DaHex(0x500, 4, 0x123);
+        window.refresh();
+        QCOMPARE(int{window.history().samples().back().codes[4]}, 0x123);
+    }
+
+    void historyKeepsTheLastTenSeconds() {
+        sim::VoltsHistory history;
+        for (int64_t ms = 0; ms <= 30000; ms += 40) history.add({ms, {}});
+        const auto& samples = history.samples();
+        QCOMPARE(samples.back().ms, int64_t{30000});
+        QVERIFY(samples.front().ms <= 20000);      // reaches the left edge
+        QVERIFY(samples[1].ms > 20000);            // and keeps nothing older
+        QCOMPARE(samples.size(), size_t{251});
+    }
+
+    // One volts scale for every range in use, each line drawn in its own
+    // channel's range: channel 0 at code 3071 in -10..10 (5 V), channel 2
+    // at code 2048 in 0..5 (2.5 V).
+    void chartDrawsEachChannelInItsRange() {
+        sim::VoltsHistory history;
+        for (int64_t ms = 0; ms <= 10000; ms += 1000) history.add({ms, {3071, 0, 2048, 0, 0, 0, 0, 0}});
+        uint16_t channel0_range = 3;
+        sim::VoltsChart chart(history, [&](int c) { return c == 0 ? channel0_range : uint16_t{0}; });
+        chart.set_channels(3);
+        chart.resize(400, 200);
+        // The row closest to the channel's colour (lines are antialiased),
+        // or -1 when nothing near it is drawn.
+        const auto row_of = [&](int channel) {
+            const QImage image = chart.grab().toImage();
+            const QColor want = sim::VoltsChart::channel_color(channel);
+            int best_row = -1, best = 200;
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor got = image.pixelColor(image.width() / 2, y);
+                const int distance = std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                                     std::abs(got.blue() - want.blue());
+                if (distance < best) best = distance, best_row = y;
+            }
+            return best_row;
+        };
+        // Where a voltage lies on a scale, in the plot (6 px margins above
+        // and below, the time labels under it).
+        const double bottom = 200 - 6 - QFontMetrics(chart.font()).height();
+        const auto expect_at = [&](int channel, double volts, double low, double high) {
+            const double want = bottom - (volts - low) / (high - low) * (bottom - 6);
+            const int got = row_of(channel);
+            QVERIFY2(std::abs(got - want) <= 1.5,
+                     qPrintable(QStringLiteral("channel %1: row %2, want %3").arg(channel).arg(got).arg(want)));
+        };
+        expect_at(0, card::code_to_volts(3, 3071), -10, 10);
+        expect_at(2, 2.5, -10, 10);
+        // Channel 0 in 0..5 too: the scale shrinks to 0..5 V.
+        channel0_range = 0;
+        expect_at(0, card::code_to_volts(0, 3071), 0, 5);
+        expect_at(2, 2.5, 0, 5);
     }
 
     void unusableFileGivesAMessage_data() {

@@ -117,7 +117,7 @@ TEST_F(Cli, NoPortAccessIsAFailureNotASilentSuccess) {
 }
 
 TEST_F(Cli, HelpForEverySubcommand) {
-    for (const char* sub : {"da", "hex", "do", "di", "watch", "trace", "doctor"}) {
+    for (const char* sub : {"da", "hex", "do", "di", "watch", "trace", "doctor", "ramp", "play"}) {
         const testenv::RunResult r = k40x(std::string(sub) + " --help");
         EXPECT_EQ(r.exit_status, 0) << sub;
         EXPECT_EQ(r.out.rfind(std::string("Usage: k40x ") + sub + " ", 0), 0u) << r.out;

@@ -1,0 +1,101 @@
+// How late timed updates are, and whether the schedule drifts: one card
+// update (K408_DaFloat on the simulated card) at a fixed rate, three ways
+// in one run - a naive loop that sleeps one period between updates, the
+// timing core at normal priority, and the timing core in real-time mode
+// where the system allows it.
+// Usage: timed_output_bench [--hz N] [--seconds S]   (default 1000 Hz, 10 s)
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "k406.h"
+#include "lateness.h"
+#include "realtime.h"
+#include "schedule.h"
+#include "sim_card_main.h"
+
+namespace {
+
+struct Figures {
+    timing::LatenessSummary lateness;
+    int64_t missed = -1;  // -1: the loop does not know
+    int64_t drift_ns = 0;  // last update's start - where the grid puts it
+};
+
+void update(uint64_t n) {
+    // A slow sine on channel 0, so each update writes a new code.
+    K408_DaFloat(0x2C0, 0, 3, static_cast<float>(9 * std::sin(static_cast<double>(n) * 1e-3)));
+}
+
+// Sleeps one period after each update, as hand-written loops do; lateness
+// against the grid it means to keep.
+Figures naive_loop(int64_t period_ns, uint64_t updates) {
+    timing::LatenessRecorder lateness;
+    const int64_t start = timing::monotonic_ns();
+    int64_t last_start = start;
+    for (uint64_t n = 0; n < updates; ++n) {
+        if (n > 0) usleep(static_cast<useconds_t>(period_ns / 1000));
+        last_start = timing::monotonic_ns();
+        update(n);
+        lateness.add(timing::monotonic_ns() - (start + static_cast<int64_t>(n) * period_ns));
+    }
+    return {lateness.summary(), -1, last_start - (start + static_cast<int64_t>(updates - 1) * period_ns)};
+}
+
+Figures deadlines(int64_t period_ns, uint64_t updates) {
+    int64_t start = 0, last_start = 0;
+    const timing::Steps steps = {{}, [&](uint64_t n) {
+                                     last_start = timing::monotonic_ns();
+                                     if (n == 0) start = last_start;
+                                     update(n);
+                                 }};
+    const timing::RunResult run = timing::run_at_deadlines(period_ns, updates, steps, nullptr);
+    // Missed deadlines move later updates along the grid by whole periods:
+    // that is not drift, the grid itself stays put.
+    const auto on_grid = static_cast<int64_t>(updates - 1 + run.missed_deadlines) * period_ns;
+    return {run.lateness, static_cast<int64_t>(run.missed_deadlines), last_start - start - on_grid};
+}
+
+void print_row(const char* name, const Figures& f) {
+    const auto us = [](int64_t ns) { return static_cast<double>(ns) / 1000.0; };
+    const std::string missed = f.missed < 0 ? "–" : std::to_string(f.missed);
+    std::printf("| %s | %llu | %s | %.1f | %.1f | %.1f | %.1f | %.1f |\n", name,
+                static_cast<unsigned long long>(f.lateness.count), missed.c_str(),
+                us(f.lateness.min_ns), us(f.lateness.median_ns), us(f.lateness.p99_ns), us(f.lateness.max_ns),
+                static_cast<double>(f.drift_ns) / 1e6);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double hz = 1000, seconds = 10;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--hz") == 0) hz = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+    }
+    if (!(hz > 0 && seconds > 0)) {
+        std::fprintf(stderr, "usage: %s [--hz N] [--seconds S]\n", argv[0]);
+        return 2;
+    }
+    const std::string own_file = use_simulated_card();
+    if (K408_DriverInit() != ErrNone) return 1;
+    const int64_t period = timing::period_for_hz(hz);
+    const auto updates = static_cast<uint64_t>(std::llround(hz * seconds));
+    std::printf("%llu updates at %g Hz (%g s) on the simulated card\n\n",
+                static_cast<unsigned long long>(updates), hz, seconds);
+    std::printf("| loop | updates | missed | min µs | median µs | p99 µs | max µs | drift ms |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    print_row("sleep() one period", naive_loop(period, updates));
+    print_row("deadlines, normal priority", deadlines(period, updates));
+    const timing::RealtimeResult realtime = timing::enter_realtime();
+    if (realtime.granted)
+        print_row("deadlines, real time", deadlines(period, updates));
+    else
+        std::printf("\nreal-time mode not measured: %s\n", realtime.refusal.c_str());
+    if (!own_file.empty()) unlink(own_file.c_str());
+    return 0;
+}

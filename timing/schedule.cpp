@@ -1,0 +1,87 @@
+#include "schedule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <sys/prctl.h>
+
+namespace timing {
+namespace {
+
+constexpr int64_t kNsPerSecond = 1'000'000'000;
+
+// A stop request that lands after the caller's last look at its flag but
+// before the sleep starts interrupts nothing; naps of at most this long
+// bound how late it is seen, at any rate.
+constexpr int64_t kLongestNapNs = 50'000'000;
+
+void sleep_until_monotonic(int64_t deadline_ns) {
+    const int64_t until = std::min(deadline_ns, monotonic_ns() + kLongestNapNs);
+    const timespec at = {static_cast<time_t>(until / kNsPerSecond), static_cast<long>(until % kNsPerSecond)};
+    // EINTR returns early on purpose: the caller looks at its stop flag.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+}
+
+// The kernel may wake a normal-priority sleeper up to its timer slack
+// (50 µs by default) late, to batch wake-ups; a deadline wants none.
+class NoTimerSlack {
+public:
+    NoTimerSlack() : before_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) { prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0); }
+    ~NoTimerSlack() {
+        if (before_ > 0) prctl(PR_SET_TIMERSLACK, before_, 0, 0, 0);
+    }
+    NoTimerSlack(const NoTimerSlack&) = delete;
+    NoTimerSlack& operator=(const NoTimerSlack&) = delete;
+
+private:
+    long before_;
+};
+
+}  // namespace
+
+int64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
+}
+
+int64_t period_for_hz(double hz) { return std::llround(static_cast<double>(kNsPerSecond) / hz); }
+
+RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& steps,
+                           const volatile std::sig_atomic_t* stop, const Clock& clock) {
+    const auto sleep_until = clock.sleep_until ? clock.sleep_until : sleep_until_monotonic;
+    const NoTimerSlack precise_wake_ups;
+    RunResult result;
+    LatenessRecorder lateness;
+    int64_t deadline = clock.now();
+    const auto stop_requested = [&] { return stop && *stop; };
+    for (uint64_t n = 0; n < updates; ++n) {
+        if (steps.prepare && !steps.prepare(n)) {
+            result.stopped = stop_requested();
+            break;
+        }
+        int64_t now = clock.now();
+        while (now < deadline) {
+            if (stop_requested()) break;
+            sleep_until(deadline);
+            now = clock.now();
+        }
+        if (stop_requested()) {
+            result.stopped = true;
+            break;
+        }
+        // Woken a period or more late: the deadlines slept through are
+        // missed; this update goes against the last one passed.
+        if (const int64_t behind = (now - deadline) / period_ns; behind > 0) {
+            result.missed_deadlines += static_cast<uint64_t>(behind);
+            deadline += behind * period_ns;
+        }
+        steps.update(n);
+        lateness.add(clock.now() - deadline);
+        deadline += period_ns;
+    }
+    result.lateness = lateness.summary();
+    return result;
+}
+
+}  // namespace timing

@@ -1,0 +1,68 @@
+// Timed output without a clock on the card: a run of updates at absolute
+// deadlines on CLOCK_MONOTONIC, so the schedule never drifts.
+//
+// The rules, which every front end (k40x, the Python package) keeps:
+//  - Update n is due at start + n * period; the first is due at start.
+//    The process sleeps until the deadline (clock_nanosleep, TIMER_ABSTIME)
+//    and then makes the update: all its port writes, at once.
+//  - Lateness is measured right after each update: the time since its
+//    deadline.
+//  - Every update is made, in order: a late run never drops one. When the
+//    process wakes a whole period or more after a deadline, the deadlines it
+//    slept through are missed: they are counted, and the update goes out
+//    now, against the last deadline passed. The schedule then goes on from
+//    the next deadline on the original grid, with no burst of updates to
+//    catch up.
+//  - A stop request (Ctrl-C) is honoured between updates: the update in
+//    progress completes, no further one is made, and the outputs stay as
+//    they are.
+#ifndef TIMING_SCHEDULE_H
+#define TIMING_SCHEDULE_H
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+
+#include "lateness.h"
+
+namespace timing {
+
+// Nanoseconds on CLOCK_MONOTONIC.
+int64_t monotonic_ns();
+
+// A period in nanoseconds for `hz` updates per second (hz > 0).
+int64_t period_for_hz(double hz);
+
+struct RunResult {
+    LatenessSummary lateness;  // over the updates made
+    uint64_t missed_deadlines = 0;
+    bool stopped = false;  // a stop request ended the run early
+};
+
+// The clock and the sleep, replaceable for tests; by default
+// monotonic_ns() and clock_nanosleep() until an absolute time, in naps of
+// at most 50 ms so that a stop request is seen within that.
+struct Clock {
+    std::function<int64_t()> now = monotonic_ns;
+    // Sleeps until the absolute time, or less when a signal arrives.
+    std::function<void(int64_t)> sleep_until;
+};
+
+// What a run puts out. prepare(n), when given, gets update n ready before
+// its deadline (reads it, checks it) and returns false when there is
+// nothing more to put out; time it takes counts against the schedule.
+// update(n) makes update n.
+struct Steps {
+    std::function<bool(uint64_t)> prepare;
+    std::function<void(uint64_t)> update;
+};
+
+// Makes updates n = 0, 1, ... at the deadlines above. The run ends after
+// `updates` updates, when prepare() returns false, or when *stop is set
+// (stop may be null).
+RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& steps,
+                           const volatile std::sig_atomic_t* stop, const Clock& clock = {});
+
+}  // namespace timing
+
+#endif

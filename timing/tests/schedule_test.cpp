@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "schedule.h"
+
+namespace timing {
+namespace {
+
+// A clock that moves only when the run sleeps or updates: a sleep wakes
+// `wake_late` after its target, update n takes cost(n).
+struct FakeTime {
+    int64_t now = 1'000'000;
+    int64_t wake_late = 0;
+    std::function<int64_t(uint64_t)> cost = [](uint64_t) { return int64_t{0}; };
+    std::vector<int64_t> update_times;  // when each update started
+
+    Clock clock() {
+        return {[this] { return now; }, [this](int64_t until) { now = std::max(now, until + wake_late); }};
+    }
+    Steps steps() {
+        return {{}, [this](uint64_t n) {
+                    update_times.push_back(now);
+                    now += cost(n);
+                }};
+    }
+};
+
+constexpr int64_t kPeriod = 1000;
+
+TEST(Schedule, UpdatesStayOnTheGridWhateverTheLateness) {
+    const struct {
+        const char* name;
+        int64_t wake_late;
+        int64_t slow_update_cost;  // update 2 takes this long
+        std::vector<int64_t> starts;  // relative to the first update
+        uint64_t missed;
+        int64_t max_lateness;
+    } cases[] = {
+        {"on time", 0, 0, {0, 1000, 2000, 3000, 4000}, 0, 0},
+        {"each wake late", 30, 0, {0, 1030, 2030, 3030, 4030}, 0, 30},
+        // Update 2 overruns two more deadlines: they are counted, update 3
+        // goes out at once, and the grid goes on without a burst.
+        {"slow update", 0, 2500, {0, 1000, 2000, 4500, 5000}, 1, 2500},
+        {"slow update and late wakes", 30, 2500, {0, 1030, 2030, 4530, 5030}, 1, 2530},
+    };
+    for (const auto& c : cases) {
+        FakeTime time;
+        time.wake_late = c.wake_late;
+        time.cost = [&](uint64_t n) { return n == 2 ? c.slow_update_cost : 0; };
+        const int64_t start = time.now;
+        const RunResult r = run_at_deadlines(kPeriod, 5, time.steps(), nullptr, time.clock());
+        std::vector<int64_t> starts;
+        for (const int64_t t : time.update_times) starts.push_back(t - start);
+        EXPECT_EQ(starts, c.starts) << c.name;
+        EXPECT_EQ(r.missed_deadlines, c.missed) << c.name;
+        EXPECT_EQ(r.lateness.count, 5u) << c.name;
+        EXPECT_EQ(r.lateness.max_ns, c.max_lateness) << c.name;
+        EXPECT_FALSE(r.stopped) << c.name;
+    }
+}
+
+TEST(Schedule, AWakeSeveralPeriodsLateCountsEveryDeadlineSleptThrough) {
+    FakeTime time;
+    time.wake_late = 3400;  // every sleep overshoots by 3.4 periods
+    const RunResult r = run_at_deadlines(kPeriod, 3, time.steps(), nullptr, time.clock());
+    // Update 1 is due at 1000 and starts at 4400: 1000, 2000 and 3000 are
+    // passed, so 3 deadlines missed and it counts against 4000.
+    EXPECT_EQ(r.missed_deadlines, 6u);
+    EXPECT_EQ(r.lateness.max_ns, 400);
+    ASSERT_EQ(time.update_times.size(), 3u);
+    EXPECT_EQ(time.update_times[2] - time.update_times[1], 4000);  // on the grid
+}
+
+TEST(Schedule, StopEndsTheRunBetweenUpdates) {
+    volatile std::sig_atomic_t stop = 0;
+    FakeTime time;
+    int made = 0;
+    const Steps steps = {{}, [&](uint64_t n) {
+                             ++made;
+                             if (n == 3) stop = 1;  // as a signal arriving during update 3
+                         }};
+    const RunResult r = run_at_deadlines(kPeriod, 100, steps, &stop, time.clock());
+    EXPECT_EQ(made, 4);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.lateness.count, 4u);
+}
+
+// prepare() runs before each deadline; a slow one (input arriving late)
+// costs deadlines like a slow update, and its "nothing more" ends the run.
+TEST(Schedule, PrepareComesBeforeTheDeadlineAndCanEndTheRun) {
+    FakeTime time;
+    Steps steps = time.steps();
+    steps.prepare = [&](uint64_t n) {
+        if (n == 2) time.now += 1500;
+        return n < 4;
+    };
+    const int64_t start = time.now;
+    const RunResult r = run_at_deadlines(kPeriod, 100, steps, nullptr, time.clock());
+    EXPECT_EQ(r.lateness.count, 4u);
+    EXPECT_EQ(r.missed_deadlines, 0u);  // ready at 1500, before update 2's 2000
+    EXPECT_EQ(time.update_times.back() - start, 3000);
+    EXPECT_FALSE(r.stopped);
+
+    FakeTime late;
+    Steps slow = late.steps();
+    slow.prepare = [&](uint64_t n) {
+        if (n == 1) late.now += 2700;
+        return n < 3;
+    };
+    const RunResult r2 = run_at_deadlines(kPeriod, 100, slow, nullptr, late.clock());
+    EXPECT_EQ(r2.missed_deadlines, 1u);  // ready at 2700: 1000 missed, 2000 taken late
+    EXPECT_EQ(r2.lateness.max_ns, 700);
+}
+
+TEST(Schedule, PeriodForRate) {
+    EXPECT_EQ(period_for_hz(1000), 1'000'000);
+    EXPECT_EQ(period_for_hz(3), 333'333'333);
+    EXPECT_EQ(period_for_hz(0.5), 2'000'000'000);
+}
+
+}  // namespace
+}  // namespace timing

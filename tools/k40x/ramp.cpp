@@ -1,0 +1,17 @@
+// k40x ramp: one channel from one voltage to another at a set rate.
+#include "actions.h"
+#include "card_calls.h"
+#include "ramp_plan.h"
+#include "timed_output.h"
+
+namespace k40x {
+
+int run_ramp(const Command& c, std::ostream& err) {
+    if (!has_port_access()) return no_port_access(c.action, err);
+    const RampPlan plan = plan_ramp(*c.from, *c.to, c.rate, c.hz);
+    const timing::Steps steps = {
+        {}, [&](uint64_t n) { da_float(c.family, c.base, c.channel, *c.range, plan.volts(n)); }};
+    return run_timed(c, plan.updates(), steps, nullptr, err);
+}
+
+}  // namespace k40x

@@ -1,0 +1,74 @@
+#include "timed_args.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "numbers.h"
+
+namespace k40x {
+namespace {
+
+// "0,1,5": distinct decimal channels below `channels`, in column order.
+std::optional<std::vector<uint16_t>> parse_channel_list(std::string_view text, uint16_t channels) {
+    std::vector<uint16_t> list;
+    for (size_t start = 0;;) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const auto channel = parse_decimal(text.substr(start, comma - start), channels - 1u);
+        if (!channel || std::find(list.begin(), list.end(), *channel) != list.end())
+            return std::nullopt;
+        list.push_back(static_cast<uint16_t>(*channel));
+        if (comma == text.size()) return list;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> take_timed_option(std::string_view name, std::string_view value, Command& command) {
+    if (name == "--from" || name == "--to") {
+        const auto volts = parse_volts(value);
+        if (!volts) return "expected volts such as 2.5, -10 or 1e-3";
+        (name == "--from" ? command.from : command.to) = *volts;
+    } else if (name == "--rate") {
+        const auto rate = parse_volts(value);
+        if (!rate || !(*rate >= kMinRampRate && *rate <= kMaxRampRate))
+            return "expected volts per second, above 0 and at most 1e6";
+        command.rate = *rate;
+    } else if (name == "--update-hz" || name == "--hz") {
+        const auto hz = parse_volts(value);
+        if (!hz || !(*hz > 0 && *hz <= kMaxUpdateHz))
+            return "expected updates per second, above 0 and at most 10000";
+        command.hz = *hz;
+    } else if (name == "--channels") {
+        const auto list = parse_channel_list(value, card::info(command.family).channels);
+        if (!list)
+            return "expected distinct channels such as 0,1,5; " + std::string(card::info(command.family).name) +
+                   " has channels 0.." + std::to_string(card::info(command.family).channels - 1);
+        command.channels = *list;
+    } else if (name == "--loop") {
+        if (value == "forever") {
+            command.loops.reset();
+        } else {
+            const auto loops = parse_decimal(value, UINT64_MAX);
+            if (!loops || *loops == 0) return "expected a count of 1 or more, or forever";
+            command.loops = *loops;
+        }
+    } else if (name == "--realtime") {
+        if (value.empty() || value == "require")
+            command.realtime = timing::RealtimeMode::Require;
+        else if (value == "try")
+            command.realtime = timing::RealtimeMode::Try;
+        else
+            return "expected --realtime, --realtime=require or --realtime=try";
+    } else if (name == "--stats") {
+        if (value == "text")
+            command.stats = StatsFormat::Text;
+        else if (value == "json")
+            command.stats = StatsFormat::Json;
+        else
+            return "expected text or json";
+    }
+    return std::nullopt;
+}
+
+}  // namespace k40x
