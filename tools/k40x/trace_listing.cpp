@@ -15,6 +15,10 @@ void print_new_accesses(const portsim::SimCard& sim, TraceCursor& cursor, uint64
     }
     for (; cursor.next < end && (!count || cursor.printed < *count); ++cursor.next) {
         const portsim::TraceEntry e = portsim::load_entry(sim.mapping(), cursor.next);
+        // A writer numbers its access before it stores the entry; on the
+        // trace's first lap an entry not stored yet is still zero. Stop
+        // there and list it once it is stored.
+        if (e.kind != 'W' && e.kind != 'R') break;
         char line[64];
         if (e.kind == 'W')
             std::snprintf(line, sizeof line, "#%llu write 0x%04X <- 0x%02X\n",

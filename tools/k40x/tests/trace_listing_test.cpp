@@ -48,6 +48,18 @@ TEST_F(TraceFile, ListsOnlyUpToTheGivenEnd) {
     EXPECT_EQ(list(cursor), "#1 write 0x0301 <- 0x02\n");
 }
 
+// A writer that has numbered its access but not stored it yet: the listing
+// waits for the entry instead of printing a zero one.
+TEST_F(TraceFile, WaitsForAnEntryNumberedButNotStored) {
+    access(0x300, 1, 'W');
+    portsim::reserve_access(sim.mapping());
+    TraceCursor cursor;
+    EXPECT_EQ(list(cursor), "#0 write 0x0300 <- 0x01\n");
+    EXPECT_EQ(cursor.next, 1u);
+    __atomic_store_n(&sim.mapping().trace[1], portsim::pack_entry(0x301, 2, 'R'), __ATOMIC_RELEASE);
+    EXPECT_EQ(list(cursor), "#1 read  0x0301 -> 0x02\n");
+}
+
 TEST_F(TraceFile, SaysHowManyAccessesWereOverwritten) {
     const uint64_t total = sim.capacity() + 3;
     for (uint64_t n = 0; n < total; ++n) access(static_cast<uint16_t>(n), 1, 'W');
