@@ -4,7 +4,7 @@
 #include <modbus/modbus.h>
 #include <string>
 
-#include "card_calls.h"
+#include "family_calls.h"
 #include "conversion.h"
 #include "log.h"
 #include "range.h"
