@@ -1,6 +1,7 @@
-# Installation and packaging: the libraries (installed where they are defined),
-# their pkg-config files and CMake packages (find_package(K406) gives K406::K406,
-# find_package(K408) gives K408::K408), the tools, and a Debian package.
+# Installation: the libraries (installed where they are defined), their
+# pkg-config files and CMake packages (find_package(K406) gives K406::K406,
+# find_package(K408) gives K408::K408), and the tools. The Debian packages
+# are made from these rules (debian/).
 # Included from the top level after every part is added, so it sees all
 # targets. The panels install themselves (panel/).
 include(CMakePackageConfigHelpers)
@@ -50,16 +51,3 @@ if(system_libdir EQUAL -1)
   set_target_properties(${k40x_tools} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 endif()
 install(TARGETS ${k40x_tools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-# Debian package: cpack -G DEB in the build tree.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME k40x)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "K40x maintainers <k40x@example.org>")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-include(CPack)
