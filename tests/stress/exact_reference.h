@@ -16,15 +16,42 @@ namespace exact {
 
 inline constexpr int kScaleShift[4] = {0, 1, 1, 2};
 
-// Truncates n / 2^shift toward zero.
-inline __int128 shift_toward_zero(__int128 n, int shift) {
-    return n >= 0 ? n >> shift : -((-n) >> shift);
+// An unsigned 128-bit integer, wide enough for every p scaled to an integer;
+// written out because 32-bit targets have no __int128.
+struct Wide {
+    uint64_t high = 0, low = 0;
+};
+
+inline Wide shift_left(Wide w, int n) {  // 0 <= n < 128
+    if (n >= 64) return {w.low << (n - 64), 0};
+    if (n == 0) return w;
+    return {w.high << n | w.low >> (64 - n), w.low << n};
 }
 
-inline uint16_t low_12_bits_or_zero(__int128 n) {
-    const __int128 lowest = -(__int128{1} << 63), highest = (__int128{1} << 63) - 1;
-    if (n < lowest || n > highest) return 0;
-    return static_cast<uint16_t>(static_cast<uint64_t>(n) & 0x0FFF);
+inline Wide shift_right(Wide w, int n) {  // 0 <= n < 128
+    if (n >= 64) return {0, w.high >> (n - 64)};
+    if (n == 0) return w;
+    return {w.high >> n, w.low >> n | w.high << (64 - n)};
+}
+
+inline bool less(Wide a, Wide b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
+
+inline Wide plus(Wide a, Wide b) {
+    const uint64_t low = a.low + b.low;
+    return {a.high + b.high + (low < a.low), low};
+}
+
+inline Wide minus(Wide a, Wide b) {  // a >= b
+    return {a.high - b.high - (a.low < b.low), a.low - b.low};
+}
+
+// The code for trunc(p) with |p| = magnitude / 2^shift: its low 12 bits, or 0
+// when trunc(p) is outside the signed 64-bit range.
+inline uint16_t code_of(bool negative, Wide magnitude, int shift) {
+    const Wide t = shift_right(magnitude, shift);  // |trunc(p)|
+    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    if (t.high != 0 || t.low > limit) return 0;
+    return static_cast<uint16_t>((negative ? 0 - t.low : t.low) & 0x0FFF);
 }
 
 // bits: an IEEE single's bit pattern; config: 0..3.
@@ -32,22 +59,27 @@ inline uint16_t code_for(uint32_t bits, unsigned config) {
     const uint32_t exponent_field = (bits >> 23) & 0xFF;
     const uint32_t fraction = bits & 0x7FFFFF;
     if (exponent_field == 0xFF) return 0;  // infinities and NaN
-    int64_t m = exponent_field != 0 ? (fraction | 0x800000) : fraction;
+    const uint64_t m = exponent_field != 0 ? (fraction | 0x800000) : fraction;  // |m|
+    const bool negative_m = bits >> 31;
     const int e = exponent_field != 0 ? static_cast<int>(exponent_field) - 150 : -149;
-    if (bits >> 31) m = -m;
     const int half = config >= 2 ? 1 : 0;
     const int d = kScaleShift[config] - e;  // p's scaled part is m * 819 / 2^d
+    // 2p = scaled + offset, each an integer once multiplied by 2^max(d, 0).
+    Wide scaled{0, m * 819 * 2}, offset{0, static_cast<uint64_t>(half) * 4095};
     if (d <= 0) {
         // An integer; past 2^70 * 819 it is far outside the 64-bit range.
         if (-d > 70) return 0;
-        const __int128 twice_p = (__int128{m} * 819 << -d) * 2 + half * 4095;
-        return low_12_bits_or_zero(shift_toward_zero(twice_p, 1));
+        scaled = shift_left(scaled, -d);
+    } else {
+        // Here |m * 819 / 2^d| < 2^-66: p lies that close to 0 or to 2047.5,
+        // so it truncates to 0 or 2047.
+        if (d > 100) return half ? 2047 : 0;
+        offset = shift_left(offset, d);
     }
-    // Here |m * 819 / 2^d| < 2^-66: p lies that close to 0 or to 2047.5, so
-    // it truncates to 0 or 2047.
-    if (d > 100) return half ? 2047 : 0;
-    const __int128 scaled = __int128{m} * 819 * 2 + (__int128{half * 4095} << d);
-    return low_12_bits_or_zero(shift_toward_zero(scaled, d + 1));
+    const int shift = (d > 0 ? d : 0) + 1;
+    if (!negative_m) return code_of(false, plus(scaled, offset), shift);
+    if (less(offset, scaled)) return code_of(true, minus(scaled, offset), shift);
+    return code_of(false, minus(offset, scaled), shift);
 }
 
 }  // namespace exact
