@@ -16,11 +16,33 @@ namespace exact {
 
 inline constexpr int kScaleShift[4] = {0, 1, 1, 2};
 
-// An unsigned 128-bit integer, wide enough for every p scaled to an integer;
-// written out because 32-bit targets have no __int128.
+// A signed 128-bit integer, wide enough for twice any p scaled to an
+// integer: the compiler's where it has one, else written out in two's
+// complement, as on 32-bit targets.
+#if defined(__SIZEOF_INT128__)
+using Wide = __int128;
+
+inline Wide wide(int64_t n) { return n; }
+inline Wide plus(Wide a, Wide b) { return a + b; }
+inline Wide shift_left(Wide w, int n) { return w << n; }
+inline Wide shift_right(Wide w, int n) { return w >> n; }  // w >= 0
+inline Wide negated(Wide w) { return -w; }
+inline bool negative(Wide w) { return w < 0; }
+inline bool fits_64_bits(Wide w) {
+    return w >= -(Wide{1} << 63) && w <= (Wide{1} << 63) - 1;
+}
+inline uint64_t low_half(Wide w) { return static_cast<uint64_t>(w); }
+#else
 struct Wide {
-    uint64_t high = 0, low = 0;
+    uint64_t high, low;
 };
+
+inline Wide wide(int64_t n) { return {n < 0 ? ~uint64_t{0} : 0, static_cast<uint64_t>(n)}; }
+
+inline Wide plus(Wide a, Wide b) {
+    const uint64_t low = a.low + b.low;
+    return {a.high + b.high + (low < a.low), low};
+}
 
 inline Wide shift_left(Wide w, int n) {  // 0 <= n < 128
     if (n >= 64) return {w.low << (n - 64), 0};
@@ -28,30 +50,27 @@ inline Wide shift_left(Wide w, int n) {  // 0 <= n < 128
     return {w.high << n | w.low >> (64 - n), w.low << n};
 }
 
-inline Wide shift_right(Wide w, int n) {  // 0 <= n < 128
+inline Wide shift_right(Wide w, int n) {  // w >= 0, 0 <= n < 128
     if (n >= 64) return {0, w.high >> (n - 64)};
     if (n == 0) return w;
     return {w.high >> n, w.low >> n | w.high << (64 - n)};
 }
 
-inline bool less(Wide a, Wide b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
+inline Wide negated(Wide w) { return {~w.high + (w.low == 0), 0 - w.low}; }
+inline bool negative(Wide w) { return w.high >> 63; }
+// The high half only repeats the low half's sign bit.
+inline bool fits_64_bits(Wide w) { return w.high == (w.low >> 63 ? ~uint64_t{0} : 0); }
+inline uint64_t low_half(Wide w) { return w.low; }
+#endif
 
-inline Wide plus(Wide a, Wide b) {
-    const uint64_t low = a.low + b.low;
-    return {a.high + b.high + (low < a.low), low};
+// Truncates n / 2^shift toward zero.
+inline Wide shift_toward_zero(Wide n, int shift) {
+    return negative(n) ? negated(shift_right(negated(n), shift)) : shift_right(n, shift);
 }
 
-inline Wide minus(Wide a, Wide b) {  // a >= b
-    return {a.high - b.high - (a.low < b.low), a.low - b.low};
-}
-
-// The code for trunc(p) with |p| = magnitude / 2^shift: its low 12 bits, or 0
-// when trunc(p) is outside the signed 64-bit range.
-inline uint16_t code_of(bool negative, Wide magnitude, int shift) {
-    const Wide t = shift_right(magnitude, shift);  // |trunc(p)|
-    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    if (t.high != 0 || t.low > limit) return 0;
-    return static_cast<uint16_t>((negative ? 0 - t.low : t.low) & 0x0FFF);
+inline uint16_t low_12_bits_or_zero(Wide n) {
+    if (!fits_64_bits(n)) return 0;
+    return static_cast<uint16_t>(low_half(n) & 0x0FFF);
 }
 
 // bits: an IEEE single's bit pattern; config: 0..3.
@@ -59,27 +78,22 @@ inline uint16_t code_for(uint32_t bits, unsigned config) {
     const uint32_t exponent_field = (bits >> 23) & 0xFF;
     const uint32_t fraction = bits & 0x7FFFFF;
     if (exponent_field == 0xFF) return 0;  // infinities and NaN
-    const uint64_t m = exponent_field != 0 ? (fraction | 0x800000) : fraction;  // |m|
-    const bool negative_m = bits >> 31;
+    int64_t m = exponent_field != 0 ? (fraction | 0x800000) : fraction;
     const int e = exponent_field != 0 ? static_cast<int>(exponent_field) - 150 : -149;
+    if (bits >> 31) m = -m;
     const int half = config >= 2 ? 1 : 0;
     const int d = kScaleShift[config] - e;  // p's scaled part is m * 819 / 2^d
-    // 2p = scaled + offset, each an integer once multiplied by 2^max(d, 0).
-    Wide scaled{0, m * 819 * 2}, offset{0, static_cast<uint64_t>(half) * 4095};
     if (d <= 0) {
         // An integer; past 2^70 * 819 it is far outside the 64-bit range.
         if (-d > 70) return 0;
-        scaled = shift_left(scaled, -d);
-    } else {
-        // Here |m * 819 / 2^d| < 2^-66: p lies that close to 0 or to 2047.5,
-        // so it truncates to 0 or 2047.
-        if (d > 100) return half ? 2047 : 0;
-        offset = shift_left(offset, d);
+        const Wide twice_p = plus(shift_left(wide(m * 819), -d + 1), wide(half * 4095));
+        return low_12_bits_or_zero(shift_toward_zero(twice_p, 1));
     }
-    const int shift = (d > 0 ? d : 0) + 1;
-    if (!negative_m) return code_of(false, plus(scaled, offset), shift);
-    if (less(offset, scaled)) return code_of(true, minus(scaled, offset), shift);
-    return code_of(false, minus(offset, scaled), shift);
+    // Here |m * 819 / 2^d| < 2^-66: p lies that close to 0 or to 2047.5, so
+    // it truncates to 0 or 2047.
+    if (d > 100) return half ? 2047 : 0;
+    const Wide scaled = plus(wide(m * 819 * 2), shift_left(wide(half * 4095), d));
+    return low_12_bits_or_zero(shift_toward_zero(scaled, d + 1));
 }
 
 }  // namespace exact
