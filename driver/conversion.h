@@ -3,6 +3,7 @@
 #ifndef DRIVER_CONVERSION_H
 #define DRIVER_CONVERSION_H
 
+#include <cfloat>
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -24,6 +25,11 @@ inline constexpr double kScale[4] = {819.0, 409.5, 409.5, 204.75};
 // one above it for positive ones, which is taken off afterwards. Computing
 // (volts + offset) first, as written, would round for |volts| >= 2^41 V and
 // lose the low bits of the code.
+// Where double arithmetic may run in the x87's extended precision
+// (FLT_EVAL_METHOD != 0, 32-bit x86), the sum may instead stay exact, and its
+// truncation is then already right; whether it does is the compiler's choice.
+// The right result is volts * scale + 2047 either way, an odd number, so there
+// the correction makes the truncation odd instead of taking one off.
 // One array per constant, all indexed by config code: one table address
 // serves all three.
 struct Ranges {
@@ -61,7 +67,12 @@ inline int64_t truncate_or_zero(double p) {
 inline uint16_t volts_to_code(uint16_t config, float volts) {
     const double scaled = static_cast<double>(volts) * kRanges.scale[config];
     int64_t n = truncate_or_zero(scaled + kRanges.scaled_offset[config]);
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
     n -= n >= kRanges.rounded_up_from[config];
+#else
+    const int64_t rounded_up = n >= kRanges.rounded_up_from[config];
+    n = (n - rounded_up) | rounded_up;
+#endif
     return static_cast<uint16_t>(static_cast<uint64_t>(n) & 0x0FFF);
 }
 

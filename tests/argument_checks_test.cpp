@@ -55,19 +55,26 @@ TEST_F(ArgumentChecks, RegisterAddressesWrapAt65536) {
 }
 
 // A caller in another language may pass 16-bit arguments in wider registers
-// with garbage above bit 15; only the low 16 bits may count.
+// (x86-64) or 32-bit stack slots (i386) with garbage above bit 15; only the
+// low 16 bits may count.
 TEST_F(ArgumentChecks, BitsAbove16PlayNoPart) {
-    using WideDaHex = ResultCode (*)(uint64_t, uint64_t, uint64_t);
-    using WideDaFloat = ResultCode (*)(uint64_t, uint64_t, uint64_t, float);
-    using WideDo = void (*)(uint64_t, uint64_t);
+    using Slot = uintptr_t;  // one argument register or stack slot
+    using WideDaHex = ResultCode (*)(Slot, Slot, Slot);
+    using WideDaFloat = ResultCode (*)(Slot, Slot, Slot, float);
+    using WideDo = void (*)(Slot, Slot);
     const auto da_hex = versioned_symbol<WideDaHex>("K408_DaHex", "K406_X");
     const auto da_float = versioned_symbol<WideDaFloat>("K406_DaFloat", "K406_X");
     const auto dout = versioned_symbol<WideDo>("K406_DO", "K406_X");
     ASSERT_TRUE(da_hex && da_float && dout);
+    // Garbage both in bits 16..31 and, where a slot has them, above.
+    const auto slot = [](uint64_t value) { return static_cast<Slot>(value); };
 
-    EXPECT_EQ(da_hex(0xABCD000002C0, 0x5555000000000003, 0xFFFF0000F456), ErrNone);
-    EXPECT_EQ(da_float(0x1234000002C0, 0x0F0F000000000005, 0xFFFFFFFF00000002, 2.5f), ErrNone);
-    dout(0x7777000002C0, 0x0000000112345);
+    EXPECT_EQ(da_hex(slot(0xABCD123402C0), slot(0x5555AAAA5A5A0003), slot(0xFFFF1234F456)),
+              ErrNone);
+    EXPECT_EQ(da_float(slot(0x1234ABCD02C0), slot(0x0F0F00000F0F0005), slot(0xFFFFFFFFFFFF0002),
+                       2.5f),
+              ErrNone);
+    dout(slot(0x7777777702C0), slot(0x0000000112345));
     // Channel 0x10000 is channel 0 once the high bits are dropped; config 0x10004 is 4.
     EXPECT_EQ(da_hex(0x2C0, 0x10000, 0x0777), ErrNone);
     EXPECT_EQ(da_float(0x2C0, 0, 0x10004, 1.0f), ErrConfigCode);

@@ -17,7 +17,7 @@ actual=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort)
 actual_soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$actual_soname" = "$soname" ] || fail "SONAME is '$actual_soname', expected '$soname'"
 
-runtimes='^(libc\.so\.6|ld-linux-x86-64\.so\.2|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1)$'
+runtimes='^(libc\.so\.6|ld-linux(-x86-64)?\.so\.2|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1)$'
 while read -r needed; do
   [[ "$needed" =~ $runtimes ]] || fail "depends on $needed"
 done < <(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')

@@ -47,7 +47,7 @@ TEST_F(SimulatedPortSpace, FileHasTheFixedLayout) {
     EXPECT_EQ(f[64 + 0x1236], 0x0A);
     EXPECT_EQ(f[64 + 0x1237], 0xBC);
     EXPECT_EQ(f[65600 + 0x4321], 0x5A);
-    const auto entry = [&](uint64_t n) { return le32(f, 131136 + 4 * (n % 65536)); };
+    const auto entry = [&](uint64_t n) { return le32(f, 131136 + 4 * static_cast<size_t>(n % 65536)); };
     EXPECT_EQ(entry(before + 0), 0x570A1236u);  // 'W' 0x0A port 0x1236
     EXPECT_EQ(entry(before + 1), 0x57BC1237u);
     EXPECT_EQ(entry(before + 2), 0x525A4321u);  // 'R' 0x5A port 0x4321

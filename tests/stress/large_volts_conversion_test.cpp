@@ -1,7 +1,8 @@
 // Volts values so large that adding the range's offset before scaling, in
 // double precision, rounds away the code's low bits (|volts| >= 2^41 V).
 // The code stays the exact trunc((volts + offset) * scale) mod 4096, the
-// same as the exact integer reference gives.
+// same as the exact integer reference gives, whatever precision the
+// processor computes doubles in.
 #include <bit>
 
 #include "exact_reference.h"
@@ -32,6 +33,16 @@ TEST_F(LargeVolts, KeepTheExactLowBits) {
         {1, -35184372088832.0f, 0},
         // Found by the exhaustive check (bits 0x55200bd1).
         {2, std::bit_cast<float>(0x55200bd1u), 2047},
+        // Where the sum is not rounded (x87 extended precision) its truncation
+        // is already right and must not be corrected: the first volts past
+        // 2^52 codes and the last within the 64-bit range, in both ranges
+        // with an offset, and the first beyond that range.
+        {2, std::bit_cast<float>(0x55200a01u), 2047},
+        {2, std::bit_cast<float>(0x5aa00a00u), 2047},
+        {2, std::bit_cast<float>(0x5aa00a01u), 0},
+        {3, std::bit_cast<float>(0x55a00a01u), 2047},
+        {3, std::bit_cast<float>(0x5b200a00u), 2047},
+        {3, std::bit_cast<float>(0x5b200a01u), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "config " << c.config << ", volts " << c.volts);

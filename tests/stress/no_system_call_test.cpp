@@ -17,11 +17,17 @@
 
 namespace {
 
+#if defined(__i386__)
+constexpr uint32_t kThisArch = AUDIT_ARCH_I386;
+#else
+constexpr uint32_t kThisArch = AUDIT_ARCH_X86_64;
+#endif
+
 // Kills the process on any system call except exit and exit_group.
 bool forbid_system_calls() {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kThisArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_exit_group, 2, 0),
