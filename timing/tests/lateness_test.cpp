@@ -13,7 +13,7 @@ namespace {
 int64_t exact_percentile(std::vector<int64_t> v, uint64_t percent) {
     std::sort(v.begin(), v.end());
     const uint64_t rank = std::max<uint64_t>(1, (v.size() * percent + 99) / 100);
-    return v[rank - 1];
+    return v[static_cast<size_t>(rank - 1)];
 }
 
 TEST(Lateness, SmallValuesAreExact) {

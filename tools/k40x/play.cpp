@@ -95,7 +95,7 @@ int run_play(const Command& c, std::ostream& err) {
         };
     } else {
         steps.prepare = [&](uint64_t n) {
-            current = &rows[n % rows.size()];
+            current = &rows[static_cast<size_t>(n % rows.size())];
             return true;
         };
     }
