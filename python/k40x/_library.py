@@ -16,8 +16,8 @@ _u16 = ctypes.c_uint16
 
 
 @dataclass(frozen=True)
-class LibrarySpec:
-    """A library: its file name (the SONAME), its Debian package, its entry points."""
+class LibraryFile:
+    """A shared library: its file name (the SONAME), its Debian package, its entry points."""
 
     file_name: str
     debian_package: str
@@ -34,11 +34,11 @@ def _family_entry_points(family: str) -> tuple[tuple[str, tuple[type, ...], type
     )
 
 
-K406 = LibrarySpec(
+K406 = LibraryFile(
     "libK406.so.2", "libk406-2",
     (("K406_GetDLLVersion", (), _u16),) + _family_entry_points("K406") + _family_entry_points("K408"),
 )
-K408_LEGACY = LibrarySpec(
+K408_LEGACY = LibraryFile(
     "libK408.so.1", "libk408-1",
     (
         ("K408_Get_DLL_Version", (), _u16),
@@ -54,10 +54,10 @@ _loaded: dict[str, ctypes.CDLL] = {}
 _simulation_at_load: dict[str, str | None] = {}
 
 
-def is_loaded_in_process(spec: LibrarySpec) -> bool:
+def is_loaded_in_process(library_file: LibraryFile) -> bool:
     """Whether the library is already loaded in this process, by anyone."""
     try:
-        ctypes.CDLL(spec.file_name, mode=os.RTLD_NOLOAD | os.RTLD_LAZY)
+        ctypes.CDLL(library_file.file_name, mode=os.RTLD_NOLOAD | os.RTLD_LAZY)
     except OSError:
         return False
     return True
@@ -68,49 +68,55 @@ def simulation_at_load() -> dict[str, str | None]:
     return dict(_simulation_at_load)
 
 
-def _how_to_install(spec: LibrarySpec) -> str:
+def _how_to_install(library_file: LibraryFile) -> str:
     return (
-        f"install the Debian package {spec.debian_package} (sudo apt install {spec.debian_package}), "
+        f"install the Debian package {library_file.debian_package} "
+        f"(sudo apt install {library_file.debian_package}), "
         f"or from a built source tree: sudo cmake --install build && sudo ldconfig; "
-        f"or set {LIBRARY_PATH_VARIABLE} to the directory holding {spec.file_name}"
+        f"or set {LIBRARY_PATH_VARIABLE} to the directory holding {library_file.file_name}"
     )
 
 
-def _locate(spec: LibrarySpec) -> str:
+def _locate(library_file: LibraryFile) -> str:
     directories = os.environ.get(LIBRARY_PATH_VARIABLE)
     if not directories:
-        return spec.file_name  # the dynamic loader's own search
+        return library_file.file_name  # the dynamic loader's own search
     for directory in directories.split(os.pathsep):
-        candidate = os.path.join(directory, spec.file_name)
+        candidate = os.path.join(directory, library_file.file_name)
         if directory and os.path.exists(candidate):
             return candidate
     raise LibraryNotFound(
-        f"{spec.file_name} is not in {LIBRARY_PATH_VARIABLE}={directories!r}; {_how_to_install(spec)}"
+        f"{library_file.file_name} is not in {LIBRARY_PATH_VARIABLE}={directories!r}; "
+        f"{_how_to_install(library_file)}"
     )
 
 
-def load(spec: LibrarySpec) -> ctypes.CDLL:
+def load(library_file: LibraryFile) -> ctypes.CDLL:
     """Loads the library once per process, with its entry points typed.
 
     Raises LibraryNotFound, with the way to install it, when it is missing
     or is not the K40x library.
     """
-    library = _loaded.get(spec.file_name)
+    library = _loaded.get(library_file.file_name)
     if library is not None:
         return library
-    path = _locate(spec)
-    loaded_before = is_loaded_in_process(spec)
+    path = _locate(library_file)
+    loaded_before = is_loaded_in_process(library_file)
     try:
         library = ctypes.CDLL(path)
     except OSError as error:
-        raise LibraryNotFound(f"cannot load {spec.file_name} ({error}); {_how_to_install(spec)}") from None
-    for name, argtypes, restype in spec.entry_points:
+        raise LibraryNotFound(
+            f"cannot load {library_file.file_name} ({error}); {_how_to_install(library_file)}"
+        ) from None
+    for name, argtypes, restype in library_file.entry_points:
         try:
             function = getattr(library, name)
         except AttributeError:
-            raise LibraryNotFound(f"{path} has no entry point {name}; {_how_to_install(spec)}") from None
+            raise LibraryNotFound(
+                f"{path} has no entry point {name}; {_how_to_install(library_file)}"
+            ) from None
         function.argtypes = argtypes
         function.restype = restype
-    _loaded[spec.file_name] = library
-    _simulation_at_load[spec.file_name] = None if loaded_before else os.environ.get("PORTIO_SIM", "")
+    _loaded[library_file.file_name] = library
+    _simulation_at_load[library_file.file_name] = None if loaded_before else os.environ.get("PORTIO_SIM", "")
     return library

@@ -87,10 +87,10 @@ def _claim(config: pytest.Config, fix: str) -> None:
     global _session
     if _session is not None:
         return
-    for spec in (_library.K406, _library.K408_LEGACY):
-        if _library.is_loaded_in_process(spec):
+    for library_file in (_library.K406, _library.K408_LEGACY):
+        if _library.is_loaded_in_process(library_file):
             raise pytest.UsageError(
-                f"k40x plugin: {spec.file_name} was loaded in this process before the plugin "
+                f"k40x plugin: {library_file.file_name} was loaded in this process before the plugin "
                 f"could point {_VARIABLE} at a simulated card, so it may already use real ports "
                 f"or another file; {fix}")
     directory = tempfile.mkdtemp(prefix="k40x-pytest-")
