@@ -5,6 +5,8 @@
 #include <ctime>
 #include <sys/prctl.h>
 
+#include "wake_margin.h"
+
 namespace timing {
 namespace {
 
@@ -48,11 +50,13 @@ int64_t monotonic_ns() {
 int64_t period_for_hz(double hz) { return std::llround(static_cast<double>(kNsPerSecond) / hz); }
 
 RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& steps,
-                           const volatile std::sig_atomic_t* stop, const Clock& clock) {
+                           const volatile std::sig_atomic_t* stop, std::optional<int64_t> spin_ns,
+                           const Clock& clock) {
     const auto sleep_until = clock.sleep_until ? clock.sleep_until : sleep_until_monotonic;
     const NoTimerSlack precise_wake_ups;
     RunResult result;
     LatenessRecorder lateness;
+    WakeMargin margin(spin_ns, period_ns);
     int64_t deadline = clock.now();
     const auto stop_requested = [&] { return stop && *stop; };
     for (uint64_t n = 0; n < updates; ++n) {
@@ -61,10 +65,19 @@ RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& ste
             break;
         }
         int64_t now = clock.now();
+        // Fixed for this wait, so what a wake-up teaches the margin moves
+        // the next wait, not this one.
+        const int64_t wake_at = deadline - margin.ns();
         while (now < deadline) {
             if (stop_requested()) break;
-            sleep_until(deadline);
-            now = clock.now();
+            if (now < wake_at) {
+                sleep_until(wake_at);
+                now = clock.now();
+                // Not before it: a nap's end or a signal, no wake-up to learn from.
+                if (now >= wake_at) margin.woke(wake_at, now);
+            } else {
+                now = clock.now();  // within the margin, only the clock is read
+            }
         }
         if (stop_requested()) {
             result.stopped = true;

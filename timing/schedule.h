@@ -3,8 +3,9 @@
 //
 // The rules, which every front end (k40x, the Python package) keeps:
 //  - Update n is due at start + n * period; the first is due at start.
-//    The process sleeps until the deadline (clock_nanosleep, TIMER_ABSTIME)
-//    and then makes the update: all its port writes, at once.
+//    The process sleeps until shortly before the deadline (clock_nanosleep,
+//    TIMER_ABSTIME), waits out the rest on the clock (see WakeMargin), and
+//    then makes the update: all its port writes, at once.
 //  - Lateness is measured right after each update: the time since its
 //    deadline.
 //  - Every update is made, in order: a late run never drops one. When the
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "lateness.h"
 
@@ -57,11 +59,14 @@ struct Steps {
     std::function<void(uint64_t)> update;
 };
 
-// Makes updates n = 0, 1, ... at the deadlines above. The run ends after
-// `updates` updates, when prepare() returns false, or when *stop is set
-// (stop may be null).
+// Makes updates n = 0, 1, ... at the deadlines above, sleeping until
+// spin_ns (>= 0; 0 sleeps all the way) before each and waiting out the
+// rest on the clock; without spin_ns, that margin is learned from the
+// run's wake-ups. The run ends after `updates` updates, when prepare()
+// returns false, or when *stop is set (stop may be null).
 RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& steps,
-                           const volatile std::sig_atomic_t* stop, const Clock& clock = {});
+                           const volatile std::sig_atomic_t* stop,
+                           std::optional<int64_t> spin_ns = std::nullopt, const Clock& clock = {});
 
 }  // namespace timing
 

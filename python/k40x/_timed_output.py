@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 from collections.abc import Callable, Iterable, Iterator, Sequence
-from typing import SupportsIndex
+from typing import Literal, SupportsIndex
 
 from ._addressed import AddressedCard
 from .ranges import Range, range_of
@@ -37,6 +37,12 @@ class TimedOutput(AddressedCard):
     "try" (real time where allowed, else a RuntimeWarning saying why and
     normal priority). The process's scheduling is put back and its memory
     unlocked after the run.
+
+    ``spin_us``: the last microseconds before each deadline are waited out
+    on the clock, keeping a processor busy, instead of asleep, because
+    waking from a sleep takes its time: 0 to 1000000 (0 sleeps all the
+    way), or "auto" (the default) to learn them from the run's wake-ups;
+    see ``k40x.timing.schedule.WakeMargin``.
     """
 
     _da_float: Callable[[int, int, int, float], int]  # the library's DaFloat
@@ -44,7 +50,8 @@ class TimedOutput(AddressedCard):
 
     def ramp(self, channel: SupportsIndex, *, start: float, stop: float, rate: float,
              range: str | SupportsIndex, update_hz: float = 100.0,
-             realtime: RealtimeMode = False) -> TimingReport:
+             realtime: RealtimeMode = False,
+             spin_us: SupportsIndex | Literal["auto"] = "auto") -> TimingReport:
         """Moves a channel from ``start`` to ``stop`` volts at ``rate`` V/s, in even steps.
 
         One step per update, ``update_hz`` updates a second (above 0, at most
@@ -61,15 +68,17 @@ class TimedOutput(AddressedCard):
         plan = plan_ramp(checks.volts("start", start, limits), checks.volts("stop", stop, limits),
                          checks.rate(rate), hz)
         realtime = check_mode(realtime)
+        spin_ns = checks.spin_us(spin_us)
 
         def update(n: int) -> None:
             self._put(column, limits.config, plan.volts(n))
 
-        return run_timed(hz, realtime, plan.updates, update)
+        return run_timed(hz, realtime, spin_ns, plan.updates, update)
 
     def play(self, rows: Iterable[Row], *, hz: float, channels: Sequence[SupportsIndex],
              range: str | SupportsIndex, loop: SupportsIndex | None = 1,
-             realtime: RealtimeMode = False) -> TimingReport:
+             realtime: RealtimeMode = False,
+             spin_us: SupportsIndex | Literal["auto"] = "auto") -> TimingReport:
         """Puts out rows of volts, ``hz`` rows a second (above 0, at most 10000).
 
         A row has one value per channel of ``channels`` (distinct channels of
@@ -90,10 +99,11 @@ class TimedOutput(AddressedCard):
         hz = checks.hz("hz", hz)
         times = checks.loop(loop)
         realtime = check_mode(realtime)
+        spin_ns = checks.spin_us(spin_us)
         if isinstance(rows, Iterator):
             if times != 1:
                 raise ValueError("loop needs a collection of rows; an iterator is played once, as it comes")
-            return self._play_live(rows, columns, limits, hz, realtime)
+            return self._play_live(rows, columns, limits, hz, realtime, spin_ns)
         table = [checks.row(number, row, len(columns), limits) for number, row in enumerate(rows, start=1)]
         if not table:
             raise ValueError("no rows to play")
@@ -101,10 +111,10 @@ class TimedOutput(AddressedCard):
         def update(n: int) -> None:
             self._put_row(columns, limits.config, table[n % len(table)])
 
-        return run_timed(hz, realtime, None if times is None else len(table) * times, update)
+        return run_timed(hz, realtime, spin_ns, None if times is None else len(table) * times, update)
 
     def _play_live(self, rows: Iterator[Row], columns: tuple[int, ...], limits: Range, hz: float,
-                   realtime: RealtimeMode) -> TimingReport:
+                   realtime: RealtimeMode, spin_ns: int | None) -> TimingReport:
         current: list[tuple[float, ...]] = []
         bad: list[Exception] = []
 
@@ -122,7 +132,7 @@ class TimedOutput(AddressedCard):
         def update(n: int) -> None:
             self._put_row(columns, limits.config, current[0])
 
-        report = run_timed(hz, realtime, None, update, prepare)
+        report = run_timed(hz, realtime, spin_ns, None, update, prepare)
         if bad:
             bad[0].add_note(f"stopped there, the outputs as last written: {report}")
             raise bad[0]

@@ -5,9 +5,11 @@ from __future__ import annotations
 
 import signal
 
+import pytest
+
 from k40x import Card
 from k40x.timing.lateness import LatenessSummary
-from k40x.timing.schedule import Clock, run_at_deadlines
+from k40x.timing.schedule import Clock, WakeMargin, run_at_deadlines
 
 
 class SteppedClock:
@@ -31,7 +33,7 @@ def test_a_late_update_counts_missed_deadlines_and_the_grid_goes_on():
         started.append(clock.ns - 1_000)
         clock.ns += durations[n]
 
-    result = run_at_deadlines(100, len(durations), update,
+    result = run_at_deadlines(100, len(durations), update, spin_ns=0,
                               clock=Clock(now=lambda: clock.ns, sleep_until=clock.sleep_until))
     # Update 1 ends at 350: the deadline at 200 is missed, update 2 goes out
     # at once against 300, and update 3 waits for 400, not a burst.
@@ -39,6 +41,59 @@ def test_a_late_update_counts_missed_deadlines_and_the_grid_goes_on():
     assert clock.sleeps == [100, 400, 500, 600]
     assert result.missed_deadlines == 1 and not result.stopped
     assert result.lateness == LatenessSummary(6, 0, 0, 250, 250)
+
+
+def test_the_last_stretch_before_a_deadline_is_waited_out_on_the_clock():
+    # Time moves 7 ns per reading; sleeps end 300 ns before each deadline
+    # and wake 250 ns after their target, inside the 300: no update is late
+    # by more than the readings after its deadline.
+    clock = SteppedClock()
+    started: list[int] = []
+
+    def now() -> int:
+        clock.ns += 7
+        return clock.ns
+
+    def sleep_until(target: int) -> None:
+        clock.sleeps.append(target - 1_000)
+        clock.ns = max(clock.ns, target + 250)
+
+    result = run_at_deadlines(1_000, 4, lambda n: started.append(clock.ns), spin_ns=300,
+                              clock=Clock(now=now, sleep_until=sleep_until))
+    assert [target - clock.sleeps[0] for target in clock.sleeps] == [0, 1_000, 2_000]
+    deadlines = [target + 1_000 + 300 for target in clock.sleeps]  # updates 1 to 3, as clock readings
+    assert all(0 <= start - deadline < 14 for start, deadline in zip(started[1:], deadlines))
+    assert result.lateness.max_ns <= 21 and result.missed_deadlines == 0
+
+
+def test_the_default_margin_is_learned_from_the_wake_ups():
+    # Wake-ups right on their targets: each sleep ends 0.1 µs nearer its deadline.
+    clock = SteppedClock()
+
+    def now() -> int:
+        clock.ns += 7
+        return clock.ns
+
+    run_at_deadlines(10_000_000, 4, lambda n: None, clock=Clock(now=now, sleep_until=clock.sleep_until))
+    assert [b - a for a, b in zip(clock.sleeps, clock.sleeps[1:])] == [10_000_100, 10_000_100]
+
+
+@pytest.mark.parametrize("period_ns, start_ns, longest_ns", [
+    (10_000_000, 200_000, 1_000_000),
+    (1_000_000, 200_000, 500_000),
+    (100_000, 50_000, 50_000),
+])
+def test_a_learned_margin_rises_fast_falls_slowly_and_stays_bounded(period_ns, start_ns, longest_ns):
+    margin = WakeMargin(None, period_ns)
+    assert margin.ns == start_ns
+    for _ in range(100):
+        margin.woke(0, 5_000_000)  # stalls far longer than any margin
+    assert margin.ns == longest_ns
+    margin.woke(0, 0)
+    assert margin.ns == longest_ns - 100
+    chosen = WakeMargin(0, period_ns)
+    chosen.woke(0, 5_000_000)
+    assert chosen.ns == 0
 
 
 def test_ctrl_c_during_an_update_lets_it_finish(sim_card):

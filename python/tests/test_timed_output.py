@@ -65,13 +65,14 @@ ROWS = [[1.5, 2], (-0.0, 0.001), [5, 4.999]]
 ROW_CODES = [(2, 1228), (0, 1638), (2, 0), (0, 0), (2, 4095), (0, 4094)]
 
 
-@pytest.mark.parametrize("rows, loop, codes", [
-    (ROWS, 2, ROW_CODES * 2),
-    (tuple(ROWS), 1, ROW_CODES),
-    (generator(ROWS), 1, ROW_CODES),
+@pytest.mark.parametrize("rows, loop, codes, spin_us", [
+    (ROWS, 2, ROW_CODES * 2, "auto"),
+    (tuple(ROWS), 1, ROW_CODES, 0),  # sleeping all the way
+    (generator(ROWS), 1, ROW_CODES, 1_000_000),  # waiting on the clock all the time
 ])
-def test_play_writes_every_row_in_order(sim_card, rows, loop, codes):
-    report = Card("K406", BASE).play(rows, hz=10000, channels=(2, 0), range="0..5", loop=loop)
+def test_play_writes_every_row_in_order(sim_card, rows, loop, codes, spin_us):
+    report = Card("K406", BASE).play(rows, hz=10000, channels=(2, 0), range="0..5", loop=loop,
+                                     spin_us=spin_us)
     assert channel_codes(sim_card) == codes
     assert report.updates == len(codes) // 2
 
@@ -113,6 +114,10 @@ def test_play_writes_every_row_in_order(sim_card, rows, loop, codes):
      ValueError, "channel 6: the K406 has channels 0..5"),
     (lambda c: c.ramp(0, start=0, stop=1, rate=1, range="0..5", realtime="always"),
      ValueError, "realtime must be"),
+    (lambda c: c.ramp(0, start=0, stop=1, rate=1, range="0..5", spin_us=1_000_001),
+     ValueError, "spin_us must be microseconds"),
+    (lambda c: c.play([[1]], hz=1000, channels=[0], range="0..5", spin_us=0.5), TypeError, "spin_us must be"),
+    (lambda c: c.play([[1]], hz=1000, channels=[0], range="0..5", spin_us="fast"), TypeError, "spin_us must be"),
 ])
 def test_bad_input_is_refused_with_nothing_written(sim_card, call, error, message):
     with pytest.raises(error, match=message):

@@ -49,7 +49,7 @@ TEST(Schedule, UpdatesStayOnTheGridWhateverTheLateness) {
         time.wake_late = c.wake_late;
         time.cost = [&](uint64_t n) { return n == 2 ? c.slow_update_cost : 0; };
         const int64_t start = time.now;
-        const RunResult r = run_at_deadlines(kPeriod, 5, time.steps(), nullptr, time.clock());
+        const RunResult r = run_at_deadlines(kPeriod, 5, time.steps(), nullptr, 0, time.clock());
         std::vector<int64_t> starts;
         for (const int64_t t : time.update_times) starts.push_back(t - start);
         EXPECT_EQ(starts, c.starts) << c.name;
@@ -63,7 +63,7 @@ TEST(Schedule, UpdatesStayOnTheGridWhateverTheLateness) {
 TEST(Schedule, AWakeSeveralPeriodsLateCountsEveryDeadlineSleptThrough) {
     FakeTime time;
     time.wake_late = 3400;  // every sleep overshoots by 3.4 periods
-    const RunResult r = run_at_deadlines(kPeriod, 3, time.steps(), nullptr, time.clock());
+    const RunResult r = run_at_deadlines(kPeriod, 3, time.steps(), nullptr, 0, time.clock());
     // Update 1 is due at 1000 and starts at 4400: 1000, 2000 and 3000 are
     // passed, so 3 deadlines missed and it counts against 4000.
     EXPECT_EQ(r.missed_deadlines, 6u);
@@ -80,7 +80,7 @@ TEST(Schedule, StopEndsTheRunBetweenUpdates) {
                              ++made;
                              if (n == 3) stop = 1;  // as a signal arriving during update 3
                          }};
-    const RunResult r = run_at_deadlines(kPeriod, 100, steps, &stop, time.clock());
+    const RunResult r = run_at_deadlines(kPeriod, 100, steps, &stop, 0, time.clock());
     EXPECT_EQ(made, 4);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.lateness.count, 4u);
@@ -96,7 +96,7 @@ TEST(Schedule, PrepareComesBeforeTheDeadlineAndCanEndTheRun) {
         return n < 4;
     };
     const int64_t start = time.now;
-    const RunResult r = run_at_deadlines(kPeriod, 100, steps, nullptr, time.clock());
+    const RunResult r = run_at_deadlines(kPeriod, 100, steps, nullptr, 0, time.clock());
     EXPECT_EQ(r.lateness.count, 4u);
     EXPECT_EQ(r.missed_deadlines, 0u);  // ready at 1500, before update 2's 2000
     EXPECT_EQ(time.update_times.back() - start, 3000);
@@ -108,9 +108,65 @@ TEST(Schedule, PrepareComesBeforeTheDeadlineAndCanEndTheRun) {
         if (n == 1) late.now += 2700;
         return n < 3;
     };
-    const RunResult r2 = run_at_deadlines(kPeriod, 100, slow, nullptr, late.clock());
+    const RunResult r2 = run_at_deadlines(kPeriod, 100, slow, nullptr, 0, late.clock());
     EXPECT_EQ(r2.missed_deadlines, 1u);  // ready at 2700: 1000 missed, 2000 taken late
     EXPECT_EQ(r2.lateness.max_ns, 700);
+}
+
+// Sleeps end spin_ns before each deadline; the clock is then read until
+// the deadline, so a wake-up later than the sleep's target but within
+// spin_ns costs the update nothing.
+TEST(Schedule, WaitsOutTheLastStretchOnTheClock) {
+    constexpr int64_t kSpin = 300, kTick = 7;  // the fake clock moves kTick per reading
+    const struct {
+        const char* name;
+        int64_t wake_late;
+        int64_t max_lateness;  // below kTick: started at the first reading past the deadline
+    } cases[] = {
+        {"wakes on time", 0, kTick},
+        {"wakes late, within the spin", 250, kTick},
+        {"wakes later than the spin", 450, 150 + kTick},
+    };
+    for (const auto& c : cases) {
+        int64_t now = 1'000'000;
+        std::vector<int64_t> sleep_targets, update_times;
+        const Clock clock = {[&] { return now += kTick; },
+                             [&](int64_t until) {
+                                 sleep_targets.push_back(until);
+                                 now = std::max(now, until + c.wake_late);
+                             }};
+        const Steps steps = {{}, [&](uint64_t) { update_times.push_back(now); }};
+        const RunResult r = run_at_deadlines(kPeriod, 4, steps, nullptr, kSpin, clock);
+        ASSERT_EQ(update_times.size(), 4u) << c.name;
+        ASSERT_EQ(sleep_targets.size(), 3u) << c.name;  // one sleep per wait, then the clock only
+        const int64_t first_deadline = sleep_targets[0] + kSpin - kPeriod;
+        EXPECT_LE(first_deadline, update_times[0]) << c.name;
+        for (size_t n = 1; n < 4; ++n) {
+            const int64_t deadline = first_deadline + static_cast<int64_t>(n) * kPeriod;
+            EXPECT_EQ(sleep_targets[n - 1], deadline - kSpin) << c.name << ", update " << n;
+            EXPECT_GE(update_times[n], deadline) << c.name << ", update " << n;
+        }
+        EXPECT_LE(r.lateness.max_ns, c.max_lateness + kTick) << c.name;
+        EXPECT_GE(r.lateness.max_ns, c.max_lateness - kTick) << c.name;
+        EXPECT_EQ(r.missed_deadlines, 0u) << c.name;
+    }
+}
+
+// By default the margin is learned: wake-ups right on their targets bring
+// each sleep's end closer to its deadline, by the margin's fall per wake-up.
+TEST(Schedule, TheDefaultMarginFollowsTheWakeUps) {
+    constexpr int64_t kLongPeriod = 10'000'000;
+    int64_t now = 1'000'000;
+    std::vector<int64_t> sleep_targets;
+    const Clock clock = {[&] { return now += 7; },
+                         [&](int64_t until) {
+                             sleep_targets.push_back(until);
+                             now = std::max(now, until);
+                         }};
+    run_at_deadlines(kLongPeriod, 4, {{}, [](uint64_t) {}}, nullptr, std::nullopt, clock);
+    ASSERT_EQ(sleep_targets.size(), 3u);
+    EXPECT_EQ(sleep_targets[1] - sleep_targets[0], kLongPeriod + 100);
+    EXPECT_EQ(sleep_targets[2] - sleep_targets[1], kLongPeriod + 100);
 }
 
 TEST(Schedule, PeriodForRate) {

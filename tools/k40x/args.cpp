@@ -41,10 +41,10 @@ const std::vector<Syntax>& syntaxes() {
         {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {}},
         {Action::Ramp, "ramp", {"FAMILY", "BASE", "CHANNEL"}, 3,
          {{"--from"}, {"--to"}, {"--rate"}, {"--range"}, {"--update-hz"},
-          {"--realtime", Takes::OptionalValue}, {"--stats"}}},
+          {"--realtime", Takes::OptionalValue}, {"--spin-us"}, {"--stats"}}},
         {Action::Play, "play", {"FAMILY", "BASE", "FILE"}, 3,
          {{"--range"}, {"--hz"}, {"--channels"}, {"--loop"}, {"--realtime", Takes::OptionalValue},
-          {"--stats"}}},
+          {"--spin-us"}, {"--stats"}}},
     };
     return table;
 }

@@ -29,6 +29,7 @@ inline constexpr double kMaxUpdateHz = 10000;
 inline constexpr double kDefaultRampHz = 100;
 inline constexpr double kMinRampRate = 1e-6;  // V/s
 inline constexpr double kMaxRampRate = 1e6;   // V/s
+inline constexpr uint64_t kMaxSpinUs = 1'000'000;  // --spin-us
 
 // How ramp and play report their timing.
 enum class StatsFormat { Text, Json };
@@ -57,6 +58,7 @@ struct Command {
     std::vector<uint16_t> channels;  // play: one column per channel, in order
     std::optional<uint64_t> loops = 1;  // play: times through the rows; none: until interrupted
     timing::RealtimeMode realtime = timing::RealtimeMode::Off;
+    std::optional<int64_t> spin_ns;  // waited out on the clock before each deadline; none: learned
     StatsFormat stats = StatsFormat::Text;
 };
 

@@ -112,6 +112,11 @@ constexpr const char* kDoctor =
     "                    if the system refuses, say why and stop (status 1)\n"         \
     "  --realtime=try    the same, but if refused, say why and go on at normal\n"      \
     "                    priority\n"                                                   \
+    "  --spin-us N|auto  wait out the last N us before each deadline on the clock,\n" \
+    "                    keeping a core busy, instead of asleep, since waking\n"      \
+    "                    takes time: 0..1000000 (0 sleeps all the way), or auto\n"    \
+    "                    (default): learned from the run's wake-ups, at most\n"      \
+    "                    1000 us and half the period\n"                               \
     "  --stats F         the timing report as text (default) or json\n"                \
     "\n"                                                                            \
     "Timing: the card has no clock, so updates are timed by this process at\n"      \
@@ -129,7 +134,8 @@ constexpr const char* kDoctor =
 
 constexpr const char* kRamp =
     "Usage: k40x ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R\n"
-    "                 [--update-hz N] [--realtime[=try]] [--stats text|json]\n"
+    "                 [--update-hz N] [--realtime[=try]] [--spin-us N]\n"
+    "                 [--stats text|json]\n"
     "Moves an analog channel from --from to --to at --rate volts per second,\n"
     "in even steps, one per update. The first step puts out --from (the card\n"
     "cannot tell what it puts out now), the last lands exactly on --to; the\n"
@@ -147,7 +153,7 @@ constexpr const char* kRamp =
 
 constexpr const char* kPlay =
     "Usage: k40x play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT]\n"
-    "                 [--realtime[=try]] [--stats text|json] FILE|-\n"
+    "                 [--realtime[=try]] [--spin-us N] [--stats text|json] FILE|-\n"
     "Puts out rows of volts, N rows a second. A row is a line of comma-separated\n"
     "volts, one column per channel in LIST; all channels of a row go out in one\n"
     "update. Blank lines and lines starting with # are skipped. A FILE is read and\n"

@@ -60,6 +60,14 @@ std::optional<std::string> take_timed_option(std::string_view name, std::string_
             command.realtime = timing::RealtimeMode::Try;
         else
             return "expected --realtime, --realtime=require or --realtime=try";
+    } else if (name == "--spin-us") {
+        if (value == "auto") {
+            command.spin_ns.reset();
+        } else {
+            const auto spin_us = parse_decimal(value, kMaxSpinUs);
+            if (!spin_us) return "expected auto or microseconds, 0 to 1000000";
+            command.spin_ns = static_cast<int64_t>(*spin_us) * 1000;
+        }
     } else if (name == "--stats") {
         if (value == "text")
             command.stats = StatsFormat::Text;

@@ -45,7 +45,7 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
     }
     catch_interrupt();
     const timing::RunResult run =
-        timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, steps, &interrupted);
+        timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, steps, &interrupted, c.spin_ns);
     err << format_report(c.action, {run, c.hz, realtime}, c.stats) << std::flush;
     if (run.stopped) return kExitInterrupted;
     return failed && *failed ? kExitUsage : kExitOk;

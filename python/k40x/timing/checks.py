@@ -5,20 +5,21 @@ from __future__ import annotations
 
 import numbers
 from collections.abc import Iterable, Sized
-from typing import SupportsIndex
+from typing import Literal, SupportsIndex
 
 from .. import _checks
 from ..ranges import Range
 from .ramp_plan import single
 
-__all__ = ["MAX_UPDATE_HZ", "MIN_RAMP_RATE", "MAX_RAMP_RATE", "channels", "hz", "loop", "rate",
-           "row", "volts"]
+__all__ = ["MAX_UPDATE_HZ", "MIN_RAMP_RATE", "MAX_RAMP_RATE", "MAX_SPIN_US", "channels", "hz", "loop",
+           "rate", "row", "spin_us", "volts"]
 
 #: The fastest update rate kept: on an idle machine an update is late by
 #: tens of µs, a tenth of this period.
 MAX_UPDATE_HZ = 10000.0
 MIN_RAMP_RATE = 1e-6  # V/s
 MAX_RAMP_RATE = 1e6  # V/s
+MAX_SPIN_US = 1_000_000
 
 
 def hz(name: str, value: float) -> float:
@@ -27,6 +28,14 @@ def hz(name: str, value: float) -> float:
     if not 0 < number <= MAX_UPDATE_HZ:
         raise ValueError(f"{name} must be updates per second, above 0 and at most 10000, got {value!r}")
     return number
+
+
+def spin_us(value: SupportsIndex | Literal["auto"]) -> int | None:
+    """Microseconds waited out on the clock before each deadline, 0 to 1000000,
+    in ns; "auto" (None) to learn them."""
+    if value == "auto":
+        return None
+    return _checks.integer("spin_us", value, MAX_SPIN_US, "microseconds, 0 to 1000000, or \"auto\"") * 1000
 
 
 def rate(value: float) -> float:

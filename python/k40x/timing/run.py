@@ -24,12 +24,13 @@ class Interrupted(KeyboardInterrupt):
         self.report = report
 
 
-def run_timed(hz: float, realtime: RealtimeMode, updates: int | None, update: Callable[[int], None],
-              prepare: Callable[[int], bool] | None = None) -> TimingReport:
-    """Runs the updates at ``hz`` in the real-time mode asked for; returns the
-    report, or raises Interrupted with it on Ctrl-C."""
+def run_timed(hz: float, realtime: RealtimeMode, spin_ns: int | None, updates: int | None,
+              update: Callable[[int], None], prepare: Callable[[int], bool] | None = None) -> TimingReport:
+    """Runs the updates at ``hz`` in the real-time mode asked for, the last
+    ``spin_ns`` before each deadline (None: a learned margin) waited out on
+    the clock; returns the report, or raises Interrupted with it on Ctrl-C."""
     with realtime_mode(realtime) as granted:
-        run = run_at_deadlines(period_for_hz(hz), updates, update, prepare)
+        run = run_at_deadlines(period_for_hz(hz), updates, update, prepare, spin_ns)
     report = TimingReport.of_run(run, hz, granted)
     if report.stopped:
         raise Interrupted(report)

@@ -2,8 +2,9 @@
 
 The rules, the same as the k40x tool's:
  - Update n is due at start + n * period; the first is due at start. The
-   process sleeps until the deadline (clock_nanosleep, TIMER_ABSTIME) and
-   then makes the update: all its port writes, at once.
+   process sleeps until shortly before the deadline (clock_nanosleep,
+   TIMER_ABSTIME), waits out the rest on the clock (see WakeMargin), and then
+   makes the update: all its port writes, at once.
  - Lateness is measured right after each update: the time since its deadline.
  - Every update is made, in order. When the process wakes a whole period or
    more after a deadline, the deadlines it slept through are missed: they are
@@ -26,7 +27,7 @@ from types import FrameType
 from . import _libc
 from .lateness import LatenessRecorder, LatenessSummary
 
-__all__ = ["Clock", "RunResult", "period_for_hz", "run_at_deadlines"]
+__all__ = ["Clock", "RunResult", "WakeMargin", "period_for_hz", "run_at_deadlines"]
 
 
 @dataclass(frozen=True)
@@ -43,6 +44,38 @@ class RunResult:
     lateness: LatenessSummary  # over the updates made
     missed_deadlines: int
     stopped: bool  # Ctrl-C ended the run early
+
+
+class WakeMargin:
+    """How long before a deadline to stop sleeping and wait on the clock instead.
+
+    Waking from a sleep takes its time: tens of µs on a busy machine, hundreds
+    on an idle virtual one whose processor sleeps too, and more the longer the
+    sleep. A fixed margin is either too short for some machines or rates, or
+    wastes a core on others, so by default it is learned from the run's own
+    wake-ups, as the k40x tool does: it starts at 200 µs and follows the
+    wake-ups' 99.5th percentile (a wake-up later than the margin raises it by
+    20 µs, any other lowers it by 0.1 µs), never above 1 ms nor half the
+    period. A chosen margin (0 sleeps all the way) stays put.
+    """
+
+    START_NS = 200_000
+    LONGEST_LEARNED_NS = 1_000_000
+    _RISE_NS = 20_000
+    _FALL_NS = _RISE_NS // 200
+
+    def __init__(self, fixed_ns: int | None, period_ns: int) -> None:
+        self._learned = fixed_ns is None
+        self._longest = min(self.LONGEST_LEARNED_NS, period_ns // 2)
+        self.ns = min(self.START_NS, self._longest) if fixed_ns is None else fixed_ns
+
+    def woke(self, target: int, woke: int) -> None:
+        """After a sleep that was to end at ``target``, woken at ``woke``."""
+        if self._learned:
+            if woke - target > self.ns:
+                self.ns = min(self.ns + self._RISE_NS, self._longest)
+            else:
+                self.ns = max(self.ns - self._FALL_NS, 0)
 
 
 def period_for_hz(hz: float) -> int:
@@ -94,8 +127,11 @@ class _NoTimerSlack:
 
 
 def run_at_deadlines(period_ns: int, updates: int | None, update: Callable[[int], None],
-                     prepare: Callable[[int], bool] | None = None, clock: Clock = Clock()) -> RunResult:
-    """Makes updates n = 0, 1, ... at the deadlines above.
+                     prepare: Callable[[int], bool] | None = None, spin_ns: int | None = None,
+                     clock: Clock = Clock()) -> RunResult:
+    """Makes updates n = 0, 1, ... at the deadlines above, sleeping until
+    ``spin_ns`` (0 or more; 0 sleeps all the way) before each and waiting out
+    the rest on the clock; None learns that margin (see WakeMargin).
 
     ``prepare(n)``, when given, gets update n ready before its deadline and
     returns False when there is nothing more to put out; its time counts
@@ -104,6 +140,7 @@ def run_at_deadlines(period_ns: int, updates: int | None, update: Callable[[int]
     and prepare go through, ending the run.
     """
     recorder = LatenessRecorder()
+    margin = WakeMargin(spin_ns, period_ns)
     missed = 0
     stopped = False
     with _NoTimerSlack(), _CtrlC() as ctrl_c:
@@ -114,9 +151,15 @@ def run_at_deadlines(period_ns: int, updates: int | None, update: Callable[[int]
                 if prepare is not None and not prepare(n):
                     break
                 now = clock.now()
+                wake_at = deadline - margin.ns  # fixed for this wait: a wake-up teaches the next one
                 while now < deadline:
-                    clock.sleep_until(deadline)  # again after a signal whose handler returned
-                    now = clock.now()
+                    if now < wake_at:
+                        clock.sleep_until(wake_at)  # again after a signal whose handler returned
+                        now = clock.now()
+                        if now >= wake_at:  # not a signal's early return
+                            margin.woke(wake_at, now)
+                    else:
+                        now = clock.now()  # within the margin, only the clock is read
                 behind = (now - deadline) // period_ns
                 if behind > 0:
                     missed += behind

@@ -117,15 +117,15 @@ TEST_F(TimedCli, RampStepsEvenlyFromFromToExactlyTo) {
         uint16_t config;
         std::vector<std::pair<uint16_t, float>> volts;
     } cases[] = {
-        {"ramp K408 2C0 3 --from 0 --to 1 --rate 100 --update-hz 1000 --range 0..10", 1,
+        {"ramp K408 2C0 3 --from 0 --to 1 --rate 100 --update-hz 1000 --range 0..10 --spin-us 0", 1,
          {{3, 0.0f}, {3, 0.1f}, {3, 0.2f}, {3, 0.3f}, {3, 0.4f}, {3, 0.5f}, {3, 0.6f}, {3, 0.7f},
           {3, 0.8f}, {3, 0.9f}, {3, 1.0f}}},
-        // Downwards, across zero.
-        {"ramp K406 2C0 5 --from 2 --to -2 --rate 8000 --update-hz 10000 --range -5..5", 2,
+        // Downwards, across zero; waiting on the clock all the time.
+        {"ramp K406 2C0 5 --from 2 --to -2 --rate 8000 --update-hz 10000 --range -5..5 --spin-us 1000000", 2,
          {{5, 2.0f}, {5, 1.2f}, {5, 0.4f}, {5, -0.4f}, {5, -1.2f}, {5, -2.0f}}},
         // 3.3 updates' worth of change: rounded up to 4 even steps, so the
         // ramp is never faster than asked.
-        {"ramp K408 2C0 0 --from 0 --to 1 --rate 3000 --update-hz 10000 --range 0..5", 0,
+        {"ramp K408 2C0 0 --from 0 --to 1 --rate 3000 --update-hz 10000 --range 0..5 --spin-us auto", 0,
          {{0, 0.0f}, {0, 0.25f}, {0, 0.5f}, {0, 0.75f}, {0, 1.0f}}},
         {"ramp K408 2C0 7 --from 4.5 --to 4.5 --rate 1 --range 0..5", 0, {{7, 4.5f}}},
     };
@@ -194,6 +194,9 @@ TEST_F(TimedCli, BadInputWritesNothing) {
         {"ramp K408 2C0 8 --from 0 --to 1 --rate 1 --range 0..5", "bad CHANNEL \"8\""},
         {ramp + "--from 0 --to 1 --rate 1 --stats xml", "bad --stats \"xml\""},
         {ramp + "--from 0 --to 1 --rate 1 --realtime=always", "bad --realtime \"always\""},
+        {ramp + "--from 0 --to 1 --rate 1 --spin-us 1000001", "bad --spin-us \"1000001\""},
+        {ramp + "--from 0 --to 1 --rate 1 --spin-us -1", "bad --spin-us \"-1\""},
+        {play + "--channels 0,1 --spin-us 0.5 " + good, "bad --spin-us \"0.5\""},
     };
     for (const auto& c : cases) {
         const testenv::RunResult r = k40x(c.line);
