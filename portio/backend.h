@@ -12,14 +12,32 @@
 
 namespace portio {
 
-// A port address (0..65535) or a byte value (0..255), zero-extended to a
-// full register: callers have them so already, and no backend then widens
-// them again on every access.
+// A port address (0..65535) or bytes, zero-extended to a full register:
+// callers have them so already, and no backend then widens them again on
+// every access.
 using Word = uintptr_t;
 
+// How backend functions take their arguments. 32-bit x86 passes them on the
+// stack by default; these calls never cross the library's boundary, so they
+// take them in registers there, as x86-64 does anyway.
+#if defined(__i386__)
+#define PORTIO_BACKEND_CALL __attribute__((regparm(3)))
+#else
+#define PORTIO_BACKEND_CALL
+#endif
+
+// Every hardware entry point is two byte accesses, one after the other, so
+// a backend's unit is such a pair: the simulated card then numbers both at
+// once, with one atomic add per call instead of two. In `bytes` the first
+// access's byte is bits 8-15 and the second's bits 0-7.
+// Writes byte 8-15 to first_port, then byte 0-7 to second_port.
+using WritePair = void PORTIO_BACKEND_CALL (*)(Word first_port, Word second_port, Word bytes);
+// Reads first_port, then second_port.
+using ReadPair = Word PORTIO_BACKEND_CALL (*)(Word first_port, Word second_port);
+
 struct Backend {
-    void (*write)(Word address, Word value);
-    Word (*read)(Word address);  // the byte read, zero-extended
+    WritePair write_pair;
+    ReadPair read_pair;
     bool has_port_access;
     const char* name;
 };

@@ -8,15 +8,25 @@ namespace {
 
 int devport_fd = -1;  // opened once, kept for the life of the process
 
-void devport_write(Word address, Word value) {
+void write_byte(Word address, Word value) {
     const auto byte = static_cast<uint8_t>(value);
     (void)!pwrite(devport_fd, &byte, 1, static_cast<off_t>(address));
 }
 
-Word devport_read(Word address) {
+Word read_byte(Word address) {
     uint8_t value = 0xFF;
     if (pread(devport_fd, &value, 1, static_cast<off_t>(address)) != 1) value = 0xFF;
     return value;
+}
+
+void PORTIO_BACKEND_CALL devport_write(Word first_port, Word second_port, Word bytes) {
+    write_byte(first_port, bytes >> 8);
+    write_byte(second_port, bytes);
+}
+
+Word PORTIO_BACKEND_CALL devport_read(Word first_port, Word second_port) {
+    const Word first = read_byte(first_port);
+    return first << 8 | read_byte(second_port);
 }
 
 }  // namespace

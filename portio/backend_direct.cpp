@@ -21,18 +21,28 @@ inline bool permitted() {
     return permission == Permission::Unknown && take_permission();
 }
 
-void direct_write(Word address, Word value) {
-    if (permitted())
-        __asm__ volatile("outb %b0, %w1"
-                         :
-                         : "a"(static_cast<uint8_t>(value)), "Nd"(static_cast<uint16_t>(address)));
+inline void out_byte(Word address, Word value) {
+    __asm__ volatile("outb %b0, %w1"
+                     :
+                     : "a"(static_cast<uint8_t>(value)), "Nd"(static_cast<uint16_t>(address)));
 }
 
-Word direct_read(Word address) {
-    if (!permitted()) return 0xFF;
+inline Word in_byte(Word address) {
     uint8_t value;
     __asm__ volatile("inb %w1, %b0" : "=a"(value) : "Nd"(static_cast<uint16_t>(address)));
     return value;
+}
+
+void PORTIO_BACKEND_CALL direct_write(Word first_port, Word second_port, Word bytes) {
+    if (!permitted()) return;
+    out_byte(first_port, bytes >> 8);
+    out_byte(second_port, bytes);
+}
+
+Word PORTIO_BACKEND_CALL direct_read(Word first_port, Word second_port) {
+    if (!permitted()) return 0xFFFF;
+    const Word first = in_byte(first_port);
+    return first << 8 | in_byte(second_port);
 }
 
 }  // namespace

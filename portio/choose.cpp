@@ -23,16 +23,18 @@ void choose_once() {
     __atomic_store_n(&active_backend, choice, __ATOMIC_RELEASE);
 }
 
-void write_after_choice(Word address, Word value) {
-    choose_backend()->write(address, value);
+void PORTIO_BACKEND_CALL write_after_choice(Word first_port, Word second_port, Word bytes) {
+    choose_backend()->write_pair(first_port, second_port, bytes);
 }
 
-Word read_after_choice(Word address) { return choose_backend()->read(address); }
+Word PORTIO_BACKEND_CALL read_after_choice(Word first_port, Word second_port) {
+    return choose_backend()->read_pair(first_port, second_port);
+}
 
 const Backend chooser = {write_after_choice, read_after_choice, false, "not chosen yet"};
 
-void write_nowhere(Word, Word) {}
-Word read_empty_bus(Word) { return 0xFF; }
+void PORTIO_BACKEND_CALL write_nowhere(Word, Word, Word) {}
+Word PORTIO_BACKEND_CALL read_empty_bus(Word, Word) { return 0xFFFF; }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// The port layer: one immediate byte access per call, in call order, through
-// the backend this process chose on its first access (see backend.h).
-// Compiled into each library, never exported.
+// The port layer: immediate byte accesses, two per call, in call order,
+// through the backend this process chose on its first access (see
+// backend.h). Compiled into each library, never exported.
 #ifndef PORTIO_PORTIO_H
 #define PORTIO_PORTIO_H
 
@@ -8,16 +8,17 @@
 
 #include "backend.h"
 
-// Writes value to the port at address.
-inline void port_write_byte(uint16_t address, uint8_t value) {
-    portio::current_backend()->write(address, value);  // widened, see portio::Word
+// Writes `first` to first_port, then `second` to second_port.
+inline void port_write_pair(uint16_t first_port, uint8_t first, uint16_t second_port, uint8_t second) {
+    // Widened, see portio::Word.
+    portio::current_backend()->write_pair(first_port, second_port, portio::Word{first} << 8 | second);
 }
 
-// Reads the port at address.
-inline uint8_t port_read_byte(uint16_t address) {
-    const portio::Word value = portio::current_backend()->read(address);
-    if (value > 0xFF) __builtin_unreachable();  // backends return a zero-extended byte
-    return static_cast<uint8_t>(value);
+// Reads first_port, then second_port: the first byte in bits 8-15, the second in 0-7.
+inline uint16_t port_read_pair(uint16_t first_port, uint16_t second_port) {
+    const portio::Word bytes = portio::current_backend()->read_pair(first_port, second_port);
+    if (bytes > 0xFFFF) __builtin_unreachable();  // backends return two zero-extended bytes
+    return static_cast<uint16_t>(bytes);
 }
 
 #endif

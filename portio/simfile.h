@@ -7,7 +7,8 @@
 //   0      8      magic "PORTSIM1"
 //   8      4      layout version, 1
 //   12     4      trace capacity C, in entries
-//   16     8      access count, updated atomically
+//   16     8      access count, updated atomically (on 32-bit x86, the low
+//                 half atomically and then the carry: see reserve_access_low)
 //   24     40     reserved, zero
 //   64     65536  written plane: last byte written to each port
 //   65600  65536  input plane: the byte a read of each port returns
@@ -106,14 +107,15 @@ inline uint64_t load_count(const Mapping& m) {
     return __builtin_bswap64(v);
 }
 
-// Reserves the next trace slot and returns its access number.
-inline uint64_t reserve_access(uint64_t* count) {
+// Reserves the next `accesses` trace slots, consecutive, and returns the
+// first one's access number.
+inline uint64_t reserve_access(uint64_t* count, uint32_t accesses = 1) {
     if constexpr (std::endian::native == std::endian::little) {
-        return __atomic_fetch_add(count, 1, __ATOMIC_RELAXED);
+        return __atomic_fetch_add(count, accesses, __ATOMIC_RELAXED);
     } else {
         uint64_t seen = __atomic_load_n(count, __ATOMIC_RELAXED);
         while (!__atomic_compare_exchange_n(count, &seen,
-                                            __builtin_bswap64(__builtin_bswap64(seen) + 1),
+                                            __builtin_bswap64(__builtin_bswap64(seen) + accesses),
                                             true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
         }
         return __builtin_bswap64(seen);
@@ -121,6 +123,26 @@ inline uint64_t reserve_access(uint64_t* count) {
 }
 
 inline uint64_t reserve_access(const Mapping& m) { return reserve_access(m.count); }
+
+// As reserve_access, but returns only the low 32 bits of the access number,
+// all that a power-of-two capacity's slot depends on. 32-bit x86 has no
+// 64-bit atomic add, only a compare-exchange loop costing more than the
+// rest of an access; there the low half is added to alone and the carry
+// follows it into the high half. No access is lost or numbered twice, but
+// once every 2^32 accesses a reader may see the count 2^32 short for the
+// moment between the two adds.
+inline uint32_t reserve_access_low(uint64_t* count, uint32_t accesses) {
+#if defined(__i386__)
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t* const halves = reinterpret_cast<uint32_t*>(count);
+    const uint32_t low = __atomic_fetch_add(&halves[0], accesses, __ATOMIC_RELAXED);
+    if (low > UINT32_MAX - accesses) [[unlikely]]  // the low half wrapped
+        __atomic_fetch_add(&halves[1], 1, __ATOMIC_RELAXED);
+    return low;
+#else
+    return static_cast<uint32_t>(reserve_access(count, accesses));
+#endif
+}
 
 // The trace slot of an access: a mask for a power-of-two capacity (every
 // file the library creates), a division only for other capacities.

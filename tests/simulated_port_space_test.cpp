@@ -54,6 +54,27 @@ TEST_F(SimulatedPortSpace, FileHasTheFixedLayout) {
     EXPECT_EQ(entry(before + 3), 0x52004322u);
 }
 
+// The count is 64 bits wide; 32-bit x86 adds to its low half alone and
+// carries into the high half, and a call's two accesses may straddle the
+// carry. Past 2^32 every access must still be counted and land in its slot.
+TEST_F(SimulatedPortSpace, TheCountCarriesPast32Bits) {
+    const uint64_t start = (uint64_t{1} << 32) - 3;
+    for (const uint64_t from : {start, start + (uint64_t{1} << 32)}) {  // the carry into bit 32, then 33
+        __atomic_store_n(card_.mapping().count, from, __ATOMIC_RELAXED);
+        K408_DaHex(0x2C0, 1, 0x0123);  // accesses from, from + 1
+        K406_DO(0x2C0, 0xA55A);        // from + 2, from + 3: the low half wraps between them
+        card_.set_input(0x2CE, 0x81);
+        card_.set_input(0x2CF, 0x7E);
+        EXPECT_EQ(K406_DI(0x2C0), 0x817E);  // from + 4, from + 5
+        EXPECT_EQ(card_.access_count(), from + 6);
+        std::vector<Access> got;
+        for (const auto& e : card_.accesses_since(from)) got.push_back({e.kind, e.port, e.value});
+        EXPECT_EQ(got, (std::vector<Access>{W(0x2C2, 0x01), W(0x2C3, 0x23), W(0x2CD, 0x5A), W(0x2CC, 0xA5),
+                                            R(0x2CE, 0x81), R(0x2CF, 0x7E)}))
+            << "from " << from;
+    }
+}
+
 // One writer's accesses: K408_DaHex(base, 0, 0x0A00 | id) and K408_DI(base),
 // whose input registers hold id and ~id. Any torn or lost entry shows up as
 // an unexpected (kind, port, value) or a wrong count.
