@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <cstdio>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include "wake_margin.h"
 
@@ -47,6 +51,22 @@ int64_t monotonic_ns() {
     return int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
 }
 
+bool other_work_fills_processors() {
+    // A real-time thread takes a processor from other work when it wakes.
+    if (sched_getscheduler(0) != SCHED_OTHER) return false;
+    // "0.20 0.31 0.42 3/115 4242": the fourth field is running/all, the caller included.
+    char text[128];
+    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t length = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (length <= 0) return false;
+    text[length] = '\0';
+    long running = 0;
+    if (std::sscanf(text, "%*s %*s %*s %ld/", &running) != 1) return false;
+    return running - 1 >= sysconf(_SC_NPROCESSORS_ONLN);
+}
+
 int64_t period_for_hz(double hz) { return std::llround(static_cast<double>(kNsPerSecond) / hz); }
 
 RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& steps,
@@ -79,6 +99,7 @@ RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& ste
                 now = clock.now();  // within the margin, only the clock is read
             }
         }
+
         if (stop_requested()) {
             result.stopped = true;
             break;
@@ -91,6 +112,8 @@ RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& ste
         }
         steps.update(n);
         lateness.add(clock.now() - deadline);
+        // After the update: the look costs system calls.
+        if (margin.learned()) margin.period_done(clock.processors_busy());
         deadline += period_ns;
     }
     result.lateness = lateness.summary();

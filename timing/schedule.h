@@ -32,6 +32,11 @@ namespace timing {
 // Nanoseconds on CLOCK_MONOTONIC.
 int64_t monotonic_ns();
 
+// Whether the threads ready to run other than the caller (the kernel's
+// count in /proc/loadavg) are at least as many as the online processors;
+// false where the kernel does not tell, and for a real-time thread.
+bool other_work_fills_processors();
+
 // A period in nanoseconds for `hz` updates per second (hz > 0).
 int64_t period_for_hz(double hz);
 
@@ -48,6 +53,8 @@ struct Clock {
     std::function<int64_t()> now = monotonic_ns;
     // Sleeps until the absolute time, or less when a signal arrives.
     std::function<void(int64_t)> sleep_until;
+    // Whether other work wants every processor now.
+    std::function<bool()> processors_busy = other_work_fills_processors;
 };
 
 // What a run puts out. prepare(n), when given, gets update n ready before

@@ -26,6 +26,7 @@ public:
     WakeMargin(std::optional<int64_t> fixed_ns, int64_t period_ns);
 
     int64_t ns() const { return margin_ns_; }
+    bool learned() const { return learned_; }
 
     // After a sleep that was to end at `target`, woken at `woke`. A
     // learned margin follows the wake-ups' 99.5th percentile: a wake-up
@@ -34,13 +35,26 @@ public:
     // is later; it rises fast and falls slowly.
     void woke(int64_t target, int64_t woke);
 
+    // After each period, with whether other work wants every processor.
+    // Then a process that keeps a core busy loses the kernel's preference
+    // for waking sleepers, and with it far more than the margin wins
+    // (docs/performance.md), while its wake-ups are late for want of a
+    // processor, not because one slept. So once that is seen three
+    // periods in a row (an idle machine shows it now and then, for a
+    // moment), a learned margin sleeps all the way, for 100 periods after
+    // the last such look, and is learned again from 0 after them.
+    void period_done(bool processors_busy);
+
 private:
     static constexpr int64_t kRiseNs = 20'000;
     static constexpr int64_t kFallNs = kRiseNs / 200;
+    static constexpr uint32_t kBusyLooks = 3, kHoldPeriods = 100;
 
     bool learned_;
     int64_t longest_ns_;
     int64_t margin_ns_;
+    uint32_t busy_looks_ = 0;  // in a row
+    uint32_t held_ = 0;        // periods left sleeping all the way
 };
 
 }  // namespace timing

@@ -34,7 +34,8 @@ def test_a_late_update_counts_missed_deadlines_and_the_grid_goes_on():
         clock.ns += durations[n]
 
     result = run_at_deadlines(100, len(durations), update, spin_ns=0,
-                              clock=Clock(now=lambda: clock.ns, sleep_until=clock.sleep_until))
+                              clock=Clock(now=lambda: clock.ns, sleep_until=clock.sleep_until,
+                                          processors_busy=lambda: False))
     # Update 1 ends at 350: the deadline at 200 is missed, update 2 goes out
     # at once against 300, and update 3 waits for 400, not a burst.
     assert started == [0, 100, 350, 400, 500, 600]
@@ -59,23 +60,30 @@ def test_the_last_stretch_before_a_deadline_is_waited_out_on_the_clock():
         clock.ns = max(clock.ns, target + 250)
 
     result = run_at_deadlines(1_000, 4, lambda n: started.append(clock.ns), spin_ns=300,
-                              clock=Clock(now=now, sleep_until=sleep_until))
+                              clock=Clock(now=now, sleep_until=sleep_until, processors_busy=lambda: False))
     assert [target - clock.sleeps[0] for target in clock.sleeps] == [0, 1_000, 2_000]
     deadlines = [target + 1_000 + 300 for target in clock.sleeps]  # updates 1 to 3, as clock readings
     assert all(0 <= start - deadline < 14 for start, deadline in zip(started[1:], deadlines))
     assert result.lateness.max_ns <= 21 and result.missed_deadlines == 0
 
 
-def test_the_default_margin_is_learned_from_the_wake_ups():
+@pytest.mark.parametrize("busy, steps", [
+    ([False] * 5, [10_000_100] * 3),
+    ([True, True, False, True, True], [10_000_100] * 3),
+    ([True] * 5, [10_000_100, 10_199_900, 10_000_000]),  # three busy looks: sleeping all the way
+])
+def test_the_default_margin_is_learned_and_gives_way_to_other_work(busy, steps):
     # Wake-ups right on their targets: each sleep ends 0.1 µs nearer its deadline.
     clock = SteppedClock()
+    looks = iter(busy)
 
     def now() -> int:
         clock.ns += 7
         return clock.ns
 
-    run_at_deadlines(10_000_000, 4, lambda n: None, clock=Clock(now=now, sleep_until=clock.sleep_until))
-    assert [b - a for a, b in zip(clock.sleeps, clock.sleeps[1:])] == [10_000_100, 10_000_100]
+    run_at_deadlines(10_000_000, 5, lambda n: None,
+                     clock=Clock(now=now, sleep_until=clock.sleep_until, processors_busy=lambda: next(looks)))
+    assert [b - a for a, b in zip(clock.sleeps, clock.sleeps[1:])] == steps
 
 
 @pytest.mark.parametrize("period_ns, start_ns, longest_ns", [
@@ -93,7 +101,13 @@ def test_a_learned_margin_rises_fast_falls_slowly_and_stays_bounded(period_ns, s
     assert margin.ns == longest_ns - 100
     chosen = WakeMargin(0, period_ns)
     chosen.woke(0, 5_000_000)
+    for _ in range(3):
+        chosen.period_done(True)
     assert chosen.ns == 0
+    for _ in range(3):
+        margin.period_done(True)
+    margin.woke(0, 5_000_000)
+    assert margin.ns == 0
 
 
 def test_ctrl_c_during_an_update_lets_it_finish(sim_card):

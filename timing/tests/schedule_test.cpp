@@ -16,7 +16,8 @@ struct FakeTime {
     std::vector<int64_t> update_times;  // when each update started
 
     Clock clock() {
-        return {[this] { return now; }, [this](int64_t until) { now = std::max(now, until + wake_late); }};
+        return {[this] { return now; }, [this](int64_t until) { now = std::max(now, until + wake_late); },
+                [] { return false; }};
     }
     Steps steps() {
         return {{}, [this](uint64_t n) {
@@ -134,7 +135,8 @@ TEST(Schedule, WaitsOutTheLastStretchOnTheClock) {
                              [&](int64_t until) {
                                  sleep_targets.push_back(until);
                                  now = std::max(now, until + c.wake_late);
-                             }};
+                             },
+                             [] { return false; }};
         const Steps steps = {{}, [&](uint64_t) { update_times.push_back(now); }};
         const RunResult r = run_at_deadlines(kPeriod, 4, steps, nullptr, kSpin, clock);
         ASSERT_EQ(update_times.size(), 4u) << c.name;
@@ -153,20 +155,35 @@ TEST(Schedule, WaitsOutTheLastStretchOnTheClock) {
 }
 
 // By default the margin is learned: wake-ups right on their targets bring
-// each sleep's end closer to its deadline, by the margin's fall per wake-up.
-TEST(Schedule, TheDefaultMarginFollowsTheWakeUps) {
+// each sleep's end closer to its deadline, by the margin's fall per
+// wake-up, until other work is seen wanting every processor three periods
+// in a row; then the run sleeps all the way.
+TEST(Schedule, TheDefaultMarginFollowsTheWakeUpsAndGivesWayToOtherWork) {
     constexpr int64_t kLongPeriod = 10'000'000;
-    int64_t now = 1'000'000;
-    std::vector<int64_t> sleep_targets;
-    const Clock clock = {[&] { return now += 7; },
-                         [&](int64_t until) {
-                             sleep_targets.push_back(until);
-                             now = std::max(now, until);
-                         }};
-    run_at_deadlines(kLongPeriod, 4, {{}, [](uint64_t) {}}, nullptr, std::nullopt, clock);
-    ASSERT_EQ(sleep_targets.size(), 3u);
-    EXPECT_EQ(sleep_targets[1] - sleep_targets[0], kLongPeriod + 100);
-    EXPECT_EQ(sleep_targets[2] - sleep_targets[1], kLongPeriod + 100);
+    const struct {
+        const char* name;
+        std::vector<bool> busy;  // after update 0, 1, ...
+        std::vector<int64_t> before_deadline;  // where the sleeps for updates 1, 2, ... end
+    } cases[] = {
+        {"idle", {false, false, false, false, false}, {200'000, 199'900, 199'800, 199'700}},
+        {"busy now and then", {true, true, false, true, true}, {200'000, 199'900, 199'800, 199'700}},
+        {"busy", {true, true, true, true, true}, {200'000, 199'900, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        int64_t now = 1'000'000;
+        const int64_t first_deadline = now + 7;  // the run's first look at the clock
+        std::vector<int64_t> before_deadline;
+        size_t looks = 0;
+        const Clock clock = {[&] { return now += 7; },
+                             [&](int64_t until) {
+                                 const auto update = static_cast<int64_t>(before_deadline.size()) + 1;
+                                 before_deadline.push_back(first_deadline + update * kLongPeriod - until);
+                                 now = std::max(now, until);
+                             },
+                             [&] { return c.busy.at(looks++); }};
+        run_at_deadlines(kLongPeriod, 5, {{}, [](uint64_t) {}}, nullptr, std::nullopt, clock);
+        EXPECT_EQ(before_deadline, c.before_deadline) << c.name;
+    }
 }
 
 TEST(Schedule, PeriodForRate) {

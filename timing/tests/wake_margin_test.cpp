@@ -55,5 +55,23 @@ TEST(WakeMargin, ALearnedMarginRisesFastAndStaysWithinHalfThePeriodAndAMilliseco
     }
 }
 
+TEST(WakeMargin, OtherWorkStopsTheLearningFor100PeriodsAfterItIsLastSeen) {
+    WakeMargin margin(std::nullopt, 10 * kMillisecond);
+    for (int i = 0; i < 3; ++i) margin.period_done(true);
+    EXPECT_EQ(margin.ns(), 0);
+    for (int i = 0; i < 99; ++i) {
+        wake(margin, 5 * kMillisecond, 1);  // late wake-ups teach nothing meanwhile
+        margin.period_done(false);
+    }
+    EXPECT_EQ(margin.ns(), 0);
+    margin.period_done(false);
+    wake(margin, 5 * kMillisecond, 1);
+    EXPECT_EQ(margin.ns(), 20'000);  // learned again, from 0
+
+    WakeMargin chosen(100'000, 10 * kMillisecond);
+    for (int i = 0; i < 10; ++i) chosen.period_done(true);
+    EXPECT_EQ(chosen.ns(), 100'000);
+}
+
 }  // namespace
 }  // namespace timing

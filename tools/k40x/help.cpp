@@ -116,7 +116,8 @@ constexpr const char* kDoctor =
     "                    keeping a core busy, instead of asleep, since waking\n"      \
     "                    takes time: 0..1000000 (0 sleeps all the way), or auto\n"    \
     "                    (default): learned from the run's wake-ups, at most\n"      \
-    "                    1000 us and half the period\n"                               \
+    "                    1000 us and half the period, 0 while other work fills\n"   \
+    "                    every processor\n"                                           \
     "  --stats F         the timing report as text (default) or json\n"                \
     "\n"                                                                            \
     "Timing: the card has no clock, so updates are timed by this process at\n"      \

@@ -17,6 +17,7 @@ The rules, the same as the k40x tool's:
 
 from __future__ import annotations
 
+import os
 import signal
 import threading
 import time
@@ -27,16 +28,34 @@ from types import FrameType
 from . import _libc
 from .lateness import LatenessRecorder, LatenessSummary
 
-__all__ = ["Clock", "RunResult", "WakeMargin", "period_for_hz", "run_at_deadlines"]
+__all__ = ["Clock", "RunResult", "WakeMargin", "other_work_fills_processors", "period_for_hz", "run_at_deadlines"]
+
+
+def other_work_fills_processors() -> bool:
+    """Whether the threads ready to run other than this one (the kernel's count
+    in /proc/loadavg) are at least as many as the online processors; False
+    where the kernel does not tell, and for a real-time thread, which takes a
+    processor from other work when it wakes."""
+    try:
+        if os.sched_getscheduler(0) != os.SCHED_OTHER:
+            return False
+        with open("/proc/loadavg", "rb") as loadavg:
+            running = int(loadavg.read().split()[3].split(b"/")[0])
+    except (OSError, IndexError, ValueError):
+        return False
+    return running - 1 >= (os.cpu_count() or 1)
 
 
 @dataclass(frozen=True)
 class Clock:
-    """The time in ns on CLOCK_MONOTONIC, and a sleep until such a time that a
-    signal may cut short; replaceable for tests."""
+    """The time in ns on CLOCK_MONOTONIC, a sleep until such a time that a
+    signal may cut short, and whether other work wants every processor now;
+    replaceable for tests."""
 
     now: Callable[[], int] = time.monotonic_ns
     sleep_until: Callable[[int], object] = _libc.sleep_until
+    processors_busy: Callable[[], bool] = other_work_fills_processors
+
 
 
 @dataclass(frozen=True)
@@ -56,26 +75,45 @@ class WakeMargin:
     wake-ups, as the k40x tool does: it starts at 200 µs and follows the
     wake-ups' 99.5th percentile (a wake-up later than the margin raises it by
     20 µs, any other lowers it by 0.1 µs), never above 1 ms nor half the
-    period. A chosen margin (0 sleeps all the way) stays put.
+    period. When other work wants every processor three periods in a row, a
+    process keeping a core busy would lose the kernel's preference for waking
+    sleepers, which is worth more then: the margin drops to 0 for 100 periods
+    after the last such look, and is learned again from 0 after them. A
+    chosen margin (0 sleeps all the way) stays put.
     """
 
     START_NS = 200_000
     LONGEST_LEARNED_NS = 1_000_000
     _RISE_NS = 20_000
     _FALL_NS = _RISE_NS // 200
+    _BUSY_LOOKS = 3
+    _HOLD_PERIODS = 100
 
     def __init__(self, fixed_ns: int | None, period_ns: int) -> None:
-        self._learned = fixed_ns is None
+        self.learned = fixed_ns is None
         self._longest = min(self.LONGEST_LEARNED_NS, period_ns // 2)
         self.ns = min(self.START_NS, self._longest) if fixed_ns is None else fixed_ns
+        self._busy_looks = 0  # in a row
+        self._held = 0  # periods left sleeping all the way
 
     def woke(self, target: int, woke: int) -> None:
         """After a sleep that was to end at ``target``, woken at ``woke``."""
-        if self._learned:
+        if self.learned and not self._held:
             if woke - target > self.ns:
                 self.ns = min(self.ns + self._RISE_NS, self._longest)
             else:
                 self.ns = max(self.ns - self._FALL_NS, 0)
+
+    def period_done(self, processors_busy: bool) -> None:
+        """After each period, with whether other work wants every processor."""
+        if not self.learned:
+            return
+        self._busy_looks = self._busy_looks + 1 if processors_busy else 0
+        if self._busy_looks >= self._BUSY_LOOKS:
+            self.ns = 0
+            self._held = self._HOLD_PERIODS
+        elif self._held:
+            self._held -= 1
 
 
 def period_for_hz(hz: float) -> int:
@@ -167,6 +205,8 @@ def run_at_deadlines(period_ns: int, updates: int | None, update: Callable[[int]
                 ctrl_c.in_update = True
                 update(n)
                 recorder.add(clock.now() - deadline)
+                if margin.learned:  # after the update: the look takes its time
+                    margin.period_done(clock.processors_busy())
                 ctrl_c.in_update = False
                 if ctrl_c.pending:
                     raise KeyboardInterrupt
