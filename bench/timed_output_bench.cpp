@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
-#include <ctime>
 #include <unistd.h>
 
 #include "k406.h"

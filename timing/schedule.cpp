@@ -64,7 +64,9 @@ bool other_work_fills_processors() {
     text[length] = '\0';
     long running = 0;
     if (std::sscanf(text, "%*s %*s %*s %ld/", &running) != 1) return false;
-    return running - 1 >= sysconf(_SC_NPROCESSORS_ONLN);
+    // Looked up once: glibc reads it from /sys on every call.
+    static const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    return running - 1 >= processors;
 }
 
 int64_t period_for_hz(double hz) { return std::llround(static_cast<double>(kNsPerSecond) / hz); }

@@ -28,7 +28,11 @@ from types import FrameType
 from . import _libc
 from .lateness import LatenessRecorder, LatenessSummary
 
-__all__ = ["Clock", "RunResult", "WakeMargin", "other_work_fills_processors", "period_for_hz", "run_at_deadlines"]
+__all__ = ["Clock", "RunResult", "WakeMargin", "other_work_fills_processors", "period_for_hz",
+           "run_at_deadlines"]
+
+# Looked up once: it is read from /sys on every call.
+_PROCESSORS = os.cpu_count() or 1
 
 
 def other_work_fills_processors() -> bool:
@@ -43,7 +47,7 @@ def other_work_fills_processors() -> bool:
             running = int(loadavg.read().split()[3].split(b"/")[0])
     except (OSError, IndexError, ValueError):
         return False
-    return running - 1 >= (os.cpu_count() or 1)
+    return running - 1 >= _PROCESSORS
 
 
 @dataclass(frozen=True)
@@ -55,7 +59,6 @@ class Clock:
     now: Callable[[], int] = time.monotonic_ns
     sleep_until: Callable[[int], object] = _libc.sleep_until
     processors_busy: Callable[[], bool] = other_work_fills_processors
-
 
 
 @dataclass(frozen=True)
