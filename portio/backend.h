@@ -3,7 +3,10 @@
 //   simulated - PORTIO_SIM (read with secure_getenv) names a PORTSIM1 file;
 //   direct    - the processor's port instructions, permission taken with
 //               ioperm(2) once in each thread;
-//   devport   - one-byte pread/pwrite on /dev/port, where ioperm is refused;
+//   kernel    - the k40x kernel driver's device files /dev/k40x-<base>,
+//               where ioperm is refused and this process may open at least
+//               one of them: a pair within one card is one driver transfer;
+//   devport   - one-byte pread/pwrite on /dev/port, where neither works;
 //   none      - no port access: writes go nowhere, reads return 0xFF.
 #ifndef PORTIO_BACKEND_H
 #define PORTIO_BACKEND_H
@@ -43,6 +46,7 @@ struct Backend {
 };
 
 extern const Backend direct_backend;
+extern const Backend kernel_backend;
 extern const Backend devport_backend;
 extern const Backend no_access_backend;
 
@@ -59,6 +63,7 @@ const Backend* choose_backend() noexcept;
 // unavailable.
 const Backend* open_simulated(const char* path) noexcept;
 bool open_direct() noexcept;
+bool open_kernel() noexcept;
 bool open_devport() noexcept;
 
 inline const Backend* current_backend() {

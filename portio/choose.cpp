@@ -17,6 +17,8 @@ void choose_once() {
         if (const Backend* simulated = open_simulated(sim)) choice = simulated;
     } else if (open_direct()) {
         choice = &direct_backend;
+    } else if (open_kernel()) {
+        choice = &kernel_backend;
     } else if (open_devport()) {
         choice = &devport_backend;
     }

@@ -10,7 +10,8 @@
 namespace k40x {
 
 int run_doctor(const Command& c, std::ostream& out, std::ostream&) {
-    const Explanation e = explain(probe_system());
+    const NamedCard named{card::info(c.family).name, c.base};
+    const Explanation e = explain(probe_system(), c.has_card ? &named : nullptr);
     for (const std::string& line : e.lines) out << line << '\n';
     if (!has_port_access()) {
         out << "Result: this process has no port access: " << e.way_text

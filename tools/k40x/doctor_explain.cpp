@@ -1,6 +1,7 @@
 #include "doctor_explain.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "simfile.h"
@@ -47,6 +48,113 @@ std::string devport_finding(const Probe& p) {
     return "cannot be opened read-write (" + errno_name(p.devport_errno) + ")";
 }
 
+std::string hex(unsigned value, bool upper = true) {
+    char text[16];
+    std::snprintf(text, sizeof text, upper ? "0x%X" : "0x%x", value);
+    return text;
+}
+
+std::string octal(unsigned mode) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
+}
+
+std::string card_finding(const DriverProbe& d, const DriverCard& c) {
+    if (c.open_errno == 0) {
+        if (!c.info_known) return "this user may open it, but the driver does not describe the card";
+        const std::string family =
+            c.family == 406 || c.family == 408 ? "K" + std::to_string(c.family)
+                                               : "family " + std::to_string(c.family);
+        return family + ", ports " + hex(c.base) + "-" + hex(c.base + c.window - 1) +
+               ": this user may open it";
+    }
+    const std::string file = "group " + c.file_group + ", mode " + octal(c.file_mode);
+    if (c.open_errno == EACCES && !d.in_group_now)
+        return "this user may not open it (EACCES): it belongs to " + file +
+               ", and this process is not in group " + kDriverGroup;
+    if (c.open_errno == EACCES)
+        return "this user may not open it (EACCES), though this process is in group " +
+               std::string(kDriverGroup) + ": the file has " + file;
+    return "cannot be opened read-write (" + errno_name(c.open_errno) + ")";
+}
+
+bool serves(const DriverProbe& d, unsigned base) {
+    for (const DriverCard& c : d.cards)
+        if (c.base == base) return true;
+    return false;
+}
+
+std::string driver_state(const Probe& p) {
+    const DriverProbe& d = p.driver;
+    if (!d.loaded) {
+        std::string state = "not loaded";
+        if (lockdown_active(p))
+            state += "; under kernel lockdown (" + p.lockdown + ") the kernel loads only signed modules";
+        else if (!d.installed)
+            state += ", and not installed for this kernel (" + d.kernel_release + ")";
+        return state;
+    }
+    if (d.cards.empty()) return "loaded, but it serves no card";
+    return "loaded, serving " + std::to_string(d.cards.size()) +
+           (d.cards.size() == 1 ? " card" : " cards");
+}
+
+// What keeps the driver from being this process's way to the card, for the
+// no-access summary.
+std::string driver_obstacle(const Probe& p) {
+    const DriverProbe& d = p.driver;
+    if (!d.loaded) return "the k40x driver is not loaded";
+    if (d.cards.empty()) return "the k40x driver serves no card";
+    return "this user may open none of the k40x driver's device files";
+}
+
+std::string modprobe_line(const NamedCard* card) {
+    if (!card) return "sudo modprobe k40x base=0x2c0 family=K408 (your cards' bases and families)";
+    return "sudo modprobe k40x base=" + hex(card->base, false) + " family=" + card->family;
+}
+
+// What to do so the driver becomes the way to the card.
+std::vector<std::string> driver_fixes(const Probe& p, const NamedCard* card) {
+    const DriverProbe& d = p.driver;
+    std::vector<std::string> fixes;
+    if (!d.loaded && lockdown_active(p)) {
+        fixes.push_back("only a module signed with a key this machine trusts loads: let DKMS sign it "
+                        "with the machine owner key and enroll that key (see \"Secure Boot\" in the "
+                        "README), then load it: " + modprobe_line(card));
+    } else if (!d.loaded && !d.installed) {
+        fixes.push_back("install the k40x-dkms package, which builds the driver for this kernel, then "
+                        "load it: " + modprobe_line(card));
+    } else if (!d.loaded) {
+        fixes.push_back("load the driver: " + modprobe_line(card));
+    } else if (card && !serves(d, card->base)) {
+        fixes.push_back("the driver serves no card at " + hex(card->base) +
+                        ": name it when loading the driver (all its cards in one line): "
+                        "sudo modprobe -r k40x; " + modprobe_line(card));
+    } else if (d.cards.empty()) {
+        fixes.push_back("name the cards when loading the driver: sudo modprobe -r k40x; " +
+                        modprobe_line(card));
+    }
+    bool refused = false;
+    for (const DriverCard& c : d.cards) refused = refused || c.open_errno == EACCES;
+    if (!refused) return fixes;
+    if (!d.in_group_now && !d.group_exists)
+        fixes.push_back("group " + std::string(kDriverGroup) +
+                        " does not exist: install the k40x-dkms package, which creates it "
+                        "and gives it the device files");
+    else if (!d.in_group_now && d.in_group_database)
+        fixes.push_back("this user is in group " + std::string(kDriverGroup) +
+                        ", but this login began before that: log in again");
+    else if (!d.in_group_now)
+        fixes.push_back("add this user to group " + std::string(kDriverGroup) +
+                        ": sudo adduser $USER " + kDriverGroup + ", then log in again");
+    else
+        fixes.push_back("the device files should belong to group " + std::string(kDriverGroup) +
+                        " with mode 0660, as the k40x-dkms package's udev rule sets: "
+                        "sudo udevadm trigger");
+    return fixes;
+}
+
 std::string sim_finding(const Probe& p) {
     if (p.sim_ignored)
         return "PORTIO_SIM is set but ignored: this program runs with elevated rights "
@@ -64,7 +172,7 @@ std::string sim_finding(const Probe& p) {
 
 }  // namespace
 
-Explanation explain(const Probe& p) {
+Explanation explain(const Probe& p, const NamedCard* card) {
     Explanation e;
     const bool sim_set = !p.sim_path.empty();
     e.lines.push_back("Simulated card: " + sim_finding(p) + ".");
@@ -77,6 +185,12 @@ Explanation explain(const Probe& p) {
     const std::string instructions = instructions_finding(p);
     const std::string devport = devport_finding(p);
     e.lines.push_back("  port instructions: " + instructions);
+    e.lines.push_back("  kernel driver k40x: " + driver_state(p));
+    bool driver_opens = false;
+    for (const DriverCard& c : p.driver.cards) {
+        e.lines.push_back("    " + c.path + ": " + card_finding(p.driver, c));
+        driver_opens = driver_opens || c.open_errno == 0;
+    }
     e.lines.push_back("  /dev/port: " + devport);
 
     std::string real;
@@ -84,14 +198,22 @@ Explanation explain(const Probe& p) {
     if (p.ioperm_errno == 0 && p.port_instructions) {
         real_way = PortWay::Instructions;
         real = "through the port instructions";
+    } else if (driver_opens) {
+        real_way = PortWay::Driver;
+        real = "through the k40x kernel driver (only the ports of its cards)";
     } else if (p.devport_exists && p.devport_errno == 0) {
         real_way = PortWay::DevPort;
         real = "through /dev/port (one system call per access)";
     } else {
-        real = "port instructions " + instructions + "; /dev/port " + devport;
+        real = "port instructions " + instructions + "; " + driver_obstacle(p) + "; /dev/port " +
+               devport;
     }
     e.lines.push_back(real_way == PortWay::None ? "  => no way to the real ports: " + real
                                                 : "  => real ports reachable " + real);
+    // The driver is the way for a user without privileges; the port
+    // instructions already reach every card.
+    if (real_way != PortWay::Instructions)
+        for (const std::string& fix : driver_fixes(p, card)) e.lines.push_back("  fix: " + fix);
 
     if (sim_set && (!p.sim_file_exists || p.sim_status == portsim::OpenStatus::Ok)) {
         e.way = PortWay::Simulated;

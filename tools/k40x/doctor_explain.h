@@ -12,8 +12,15 @@ namespace k40x {
 
 // The way the port layer chooses, in its order: the simulated card when
 // PORTIO_SIM is set (and nothing else then), else port instructions, else
+// the k40x kernel driver (this user may open one of its device files), else
 // /dev/port, else none.
-enum class PortWay { Simulated, Instructions, DevPort, None };
+enum class PortWay { Simulated, Instructions, Driver, DevPort, None };
+
+// The card named on doctor's command line, for the modprobe line it gives.
+struct NamedCard {
+    std::string family;  // "K406" or "K408"
+    unsigned base;
+};
 
 struct Explanation {
     std::vector<std::string> lines;  // one finding per line
@@ -21,7 +28,9 @@ struct Explanation {
     std::string way_text;            // "through /dev/port", or why there is no access
 };
 
-Explanation explain(const Probe& probe);
+// With the driver not in use, the lines name what to do ("  fix: ...").
+// `card`, if given, is the card the modprobe line names; else an example.
+Explanation explain(const Probe& probe, const NamedCard* card = nullptr);
 
 }  // namespace k40x
 

@@ -1,12 +1,21 @@
 #include "doctor_probe.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/auxv.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "kernel_cards.h"
+#include "uapi/k40x.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -74,6 +83,83 @@ void probe_devport(Probe& p) {
     if (fd >= 0) close(fd);
 }
 
+// DKMS and the kernel's own install run depmod, which lists the module
+// here, whatever its directory and compression.
+bool module_installed(const std::string& release) {
+    std::ifstream dep("/lib/modules/" + release + "/modules.dep");
+    std::string line;
+    while (std::getline(dep, line)) {
+        const std::string file = line.substr(0, line.find(':'));
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if (name.rfind("k40x.ko", 0) == 0) return true;
+    }
+    return false;
+}
+
+DriverCard probe_card(const std::string& path, unsigned base) {
+    DriverCard card;
+    card.path = path;
+    card.base = base;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        const group* g = getgrgid(st.st_gid);
+        card.file_group = g ? g->gr_name : std::to_string(st.st_gid);
+        card.file_mode = st.st_mode & 07777;
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    card.open_errno = fd >= 0 ? 0 : errno;
+    if (fd < 0) return card;
+    k40x_info info{};
+    if (ioctl(fd, K40X_IOC_INFO, &info) == 0) {
+        card.info_known = true;
+        card.family = info.family;
+        card.window = info.window;
+    }
+    close(fd);
+    return card;
+}
+
+bool holds_group(gid_t gid) {
+    if (getegid() == gid) return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+void probe_group(DriverProbe& d) {
+    const group* g = getgrnam(kDriverGroup);
+    d.group_exists = g != nullptr;
+    if (!g) return;
+    d.group_gid = g->gr_gid;
+    d.in_group_now = holds_group(g->gr_gid);
+    const passwd* user = getpwuid(geteuid());
+    if (!user) return;
+    d.in_group_database = user->pw_gid == g->gr_gid;
+    for (char** member = g->gr_mem; member && *member; ++member)
+        if (std::string(*member) == user->pw_name) d.in_group_database = true;
+}
+
+void probe_driver(DriverProbe& d) {
+    struct stat st {};
+    d.loaded = stat("/sys/module/k40x", &st) == 0;
+    utsname uts {};
+    if (uname(&uts) == 0) d.kernel_release = uts.release;
+    d.installed = module_installed(d.kernel_release);
+    if (DIR* dev = opendir("/dev")) {
+        while (const dirent* entry = readdir(dev)) {
+            uint16_t base;
+            if (portio::kernel::parse_card_name(entry->d_name, &base))
+                d.cards.push_back(probe_card(std::string("/dev/") + entry->d_name, base));
+        }
+        closedir(dev);
+    }
+    std::sort(d.cards.begin(), d.cards.end(),
+              [](const DriverCard& a, const DriverCard& b) { return a.base < b.base; });
+    probe_group(d);
+}
+
 }  // namespace
 
 Probe probe_system() {
@@ -84,6 +170,7 @@ Probe probe_system() {
     p.lockdown = active_lockdown();
     probe_port_instructions(p);
     probe_devport(p);
+    probe_driver(p.driver);
     return p;
 }
 

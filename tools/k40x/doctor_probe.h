@@ -4,10 +4,38 @@
 #define TOOLS_K40X_DOCTOR_PROBE_H
 
 #include <string>
+#include <vector>
 
 #include "simfile.h"
 
 namespace k40x {
+
+// One device file of the k40x kernel driver, /dev/k40x-<base>.
+struct DriverCard {
+    std::string path;
+    unsigned base = 0;      // from the file's name
+    std::string file_group;  // the file's group (its number where it has no name)
+    unsigned file_mode = 0;  // its permission bits
+    int open_errno = 0;     // 0: this process opened it read-write
+    // What the driver says of the card (K40X_IOC_INFO), when it opened.
+    bool info_known = false;
+    unsigned family = 0;  // 406 or 408
+    unsigned window = 0;  // ports claimed from base
+};
+
+// The driver's group, named by the udev rule that the k40x-dkms package ships.
+constexpr const char* kDriverGroup = "k40x";
+
+struct DriverProbe {
+    bool loaded = false;            // /sys/module/k40x exists
+    bool installed = false;         // modules.dep of the running kernel lists k40x
+    std::string kernel_release;     // uname -r
+    std::vector<DriverCard> cards;  // sorted by base
+    bool group_exists = false;      // the user database has group k40x
+    unsigned group_gid = 0;
+    bool in_group_now = false;       // this process holds that group
+    bool in_group_database = false;  // the user database puts this user in it
+};
 
 struct Probe {
     // PORTIO_SIM as the library reads it (secure_getenv): empty when unset.
@@ -28,10 +56,13 @@ struct Probe {
 
     bool devport_exists = false;
     int devport_errno = 0;  // 0: /dev/port opened read-write
+
+    DriverProbe driver;
 };
 
 // Probes this process. ioperm(2) may grant port permission to the calling
-// thread; no port is accessed.
+// thread, and the driver's device files are opened and closed again; no
+// port is accessed.
 Probe probe_system();
 
 }  // namespace k40x

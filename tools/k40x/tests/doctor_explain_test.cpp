@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "doctor_explain.h"
@@ -59,6 +60,146 @@ TEST(DoctorExplain, NamesTheReason) {
         const Explanation e = explain(p);
         EXPECT_EQ(e.way, c.way) << c.situation;
         EXPECT_NE(all_lines(e).find(c.words), std::string::npos)
+            << c.situation << ":\n" << all_lines(e);
+    }
+}
+
+DriverCard driver_card(unsigned base, unsigned family, int open_errno) {
+    DriverCard c;
+    c.path = "/dev/k40x-" + std::string(base == 0x2C0 ? "2c0" : "300");
+    c.base = base;
+    c.file_group = "k40x";
+    c.file_mode = 0660;
+    c.open_errno = open_errno;
+    c.info_known = open_errno == 0;
+    c.family = family;
+    c.window = family == 406 ? 16 : 18;
+    return c;
+}
+
+// A plain user on a machine where the driver serves a K408 at 0x2C0 and a
+// K406 at 0x300, as a member of its group.
+Probe driver_user() {
+    Probe p = no_way_out();
+    p.driver.loaded = p.driver.installed = true;
+    p.driver.kernel_release = "6.1.0-test-amd64";
+    p.driver.cards = {driver_card(0x2C0, 408, 0), driver_card(0x300, 406, 0)};
+    p.driver.group_exists = p.driver.in_group_now = p.driver.in_group_database = true;
+    return p;
+}
+
+Probe outside_the_group(Probe p) {
+    for (DriverCard& c : p.driver.cards) c = driver_card(c.base, c.family, EACCES);
+    p.driver.in_group_now = p.driver.in_group_database = false;
+    return p;
+}
+
+// The driver's state, each card a user may or may not open, and the fix
+// that the situation calls for, in the order doctor prints them.
+TEST(DoctorExplain, TheDriverItsCardsAndTheFix) {
+    const NamedCard k408{"K408", 0x2C0}, k406{"K406", 0x300};
+    const struct {
+        const char* situation;
+        Probe probe;
+        const NamedCard* card;
+        PortWay way;
+        std::vector<std::string> lines;  // among the lines, in this order
+    } cases[] = {
+        {"group member", driver_user(), nullptr, PortWay::Driver,
+         {"  kernel driver k40x: loaded, serving 2 cards",
+          "    /dev/k40x-2c0: K408, ports 0x2C0-0x2D1: this user may open it",
+          "    /dev/k40x-300: K406, ports 0x300-0x30F: this user may open it",
+          "  => real ports reachable through the k40x kernel driver (only the ports of its cards)"}},
+        {"outside the group", outside_the_group(driver_user()), nullptr, PortWay::None,
+         {"    /dev/k40x-2c0: this user may not open it (EACCES): it belongs to group k40x, mode "
+          "0660, and this process is not in group k40x",
+          "  fix: add this user to group k40x: sudo adduser $USER k40x, then log in again"}},
+        {"added to the group, same login", [] {
+             Probe p = outside_the_group(driver_user());
+             p.driver.in_group_database = true;
+             return p;
+         }(), nullptr, PortWay::None,
+         {"  fix: this user is in group k40x, but this login began before that: log in again"}},
+        {"no group", [] {
+             Probe p = outside_the_group(driver_user());
+             p.driver.group_exists = false;
+             p.driver.cards[0].file_group = p.driver.cards[1].file_group = "root";
+             return p;
+         }(), nullptr, PortWay::None,
+         {"  fix: group k40x does not exist: install the k40x-dkms package, which creates it and "
+          "gives it the device files"}},
+        {"one card of two", [] {
+             Probe p = driver_user();
+             p.driver.cards[1] = driver_card(0x300, 406, EACCES);
+             p.driver.cards[0].file_mode = 0666;
+             p.driver.in_group_now = p.driver.in_group_database = false;
+             return p;
+         }(), nullptr, PortWay::Driver,
+         {"    /dev/k40x-2c0: K408, ports 0x2C0-0x2D1: this user may open it",
+          "    /dev/k40x-300: this user may not open it (EACCES)",
+          "  fix: add this user to group k40x"}},
+        {"not loaded", [] {
+             Probe p = no_way_out();
+             p.driver.installed = true;
+             return p;
+         }(), &k408, PortWay::None,
+         {"  kernel driver k40x: not loaded",
+          "  fix: load the driver: sudo modprobe k40x base=0x2c0 family=K408"}},
+        {"not installed", [] {
+             Probe p = no_way_out();
+             p.driver.kernel_release = "6.1.0-test-amd64";
+             return p;
+         }(), nullptr, PortWay::None,
+         {"  kernel driver k40x: not loaded, and not installed for this kernel (6.1.0-test-amd64)",
+          "  fix: install the k40x-dkms package, which builds the driver for this kernel, then load "
+          "it: sudo modprobe k40x base=0x2c0 family=K408 (your cards' bases and families)"}},
+        {"lockdown refused the module", [] {
+             Probe p = no_way_out();
+             p.euid = 0;
+             p.cap_sys_rawio = true;
+             p.lockdown = "integrity";
+             p.driver.installed = true;
+             return p;
+         }(), &k408, PortWay::None,
+         {"  kernel driver k40x: not loaded; under kernel lockdown (integrity) the kernel loads "
+          "only signed modules",
+          "  fix: only a module signed with a key this machine trusts loads: let DKMS sign it with "
+          "the machine owner key and enroll that key (see \"Secure Boot\" in the README), then load "
+          "it: sudo modprobe k40x base=0x2c0 family=K408"}},
+        {"loaded without that card", [] {
+             Probe p = driver_user();
+             p.driver.cards.pop_back();
+             return p;
+         }(), &k406, PortWay::Driver,
+         {"  fix: the driver serves no card at 0x300: name it when loading the driver (all its "
+          "cards in one line): sudo modprobe -r k40x; sudo modprobe k40x base=0x300 family=K406"}},
+        {"loaded without cards", [] {
+             Probe p = no_way_out();
+             p.driver.loaded = true;
+             return p;
+         }(), nullptr, PortWay::None,
+         {"  kernel driver k40x: loaded, but it serves no card",
+          "  fix: name the cards when loading the driver: sudo modprobe -r k40x; sudo modprobe k40x"}},
+        {"root with port instructions needs no fix", [] {
+             Probe p = no_way_out();
+             p.euid = 0;
+             p.ioperm_errno = 0;
+             return p;
+         }(), &k408, PortWay::Instructions, {"  kernel driver k40x: not loaded"}},
+    };
+    for (const auto& c : cases) {
+        const Explanation e = explain(c.probe, c.card);
+        EXPECT_EQ(e.way, c.way) << c.situation;
+        size_t next = 0;
+        for (const std::string& line : e.lines)
+            if (next < c.lines.size() && line.rfind(c.lines[next], 0) == 0) ++next;
+        EXPECT_EQ(next, c.lines.size()) << c.situation << ": no line starting \""
+                                        << (next < c.lines.size() ? c.lines[next] : "") << "\" in\n"
+                                        << all_lines(e);
+        const bool fix_expected = std::any_of(c.lines.begin(), c.lines.end(), [](const std::string& l) {
+            return l.rfind("  fix: ", 0) == 0;
+        });
+        EXPECT_EQ(all_lines(e).find("  fix: ") != std::string::npos, fix_expected)
             << c.situation << ":\n" << all_lines(e);
     }
 }
