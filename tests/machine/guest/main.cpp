@@ -3,8 +3,12 @@
 // scenario starts. Usage:
 //   machine_guest mark NAME               "== NAME" on stdout, drained to the port
 //   machine_guest calls                   every hardware entry point, results printed
-//   machine_guest as-user UID [--rawio] PROGRAM [ARG...]
+//   machine_guest as-user UID [--rawio] [--group GID] PROGRAM [ARG...]
 //   machine_guest without-ioperm PROGRAM [ARG...]
+//   machine_guest driver-info DEVICE      the kernel driver's description of a card
+//   machine_guest driver-transfer DEVICE W:OFFSET:VALUE|R:OFFSET...
+//   machine_guest driver-bad-requests DEVICE
+//   machine_guest driver-hold-and-unload DEVICE
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,13 +17,16 @@
 #include <cstring>
 
 #include "calls.h"
+#include "driver_requests.h"
 #include "rights.h"
 
 namespace {
 
 int usage() {
-    std::fputs("usage: machine_guest mark NAME | calls | as-user UID [--rawio] PROGRAM [ARG...]"
-               " | without-ioperm PROGRAM [ARG...]\n",
+    std::fputs("usage: machine_guest mark NAME | calls | as-user UID [--rawio] [--group GID] PROGRAM [ARG...]"
+               " | without-ioperm PROGRAM [ARG...] | driver-info DEVICE"
+               " | driver-transfer DEVICE ACCESS... | driver-bad-requests DEVICE"
+               " | driver-hold-and-unload DEVICE\n",
                stderr);
     return 2;
 }
@@ -45,12 +52,24 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "mark") == 0 && argc == 3) return mark(argv[2]);
     if (std::strcmp(command, "calls") == 0 && argc == 2) return machine::run_all_calls();
     if (std::strcmp(command, "as-user") == 0 && argc >= 4) {
-        const bool rawio = std::strcmp(argv[3], "--rawio") == 0;
-        char** program = argv + (rawio ? 4 : 3);
+        char** program = argv + 3;
+        const bool rawio = std::strcmp(*program, "--rawio") == 0;
+        if (rawio) ++program;
+        gid_t group = 0;
+        const bool with_group = *program && std::strcmp(*program, "--group") == 0 && program[1];
+        if (with_group) group = static_cast<gid_t>(std::atoi(program[1])), program += 2;
         if (!*program) return usage();
-        return machine::exec_as_user(static_cast<uid_t>(std::atoi(argv[2])), rawio, program);
+        return machine::exec_as_user(static_cast<uid_t>(std::atoi(argv[2])), rawio,
+                                     with_group ? &group : nullptr, program);
     }
     if (std::strcmp(command, "without-ioperm") == 0 && argc >= 3)
         return machine::exec_without_ioperm(argv + 2);
+    if (std::strcmp(command, "driver-info") == 0 && argc == 3) return machine::driver_info(argv[2]);
+    if (std::strcmp(command, "driver-transfer") == 0 && argc >= 4)
+        return machine::driver_transfer(argv[2], argv + 3);
+    if (std::strcmp(command, "driver-bad-requests") == 0 && argc == 3)
+        return machine::driver_bad_requests(argv[2]);
+    if (std::strcmp(command, "driver-hold-and-unload") == 0 && argc == 3)
+        return machine::driver_hold_and_unload(argv[2]);
     return usage();
 }

@@ -37,9 +37,9 @@ bool keep_only_rawio() {
 
 }  // namespace
 
-int exec_as_user(uid_t uid, bool keep_rawio, char** argv) {
+int exec_as_user(uid_t uid, bool keep_rawio, const gid_t* group, char** argv) {
     if (keep_rawio && prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0) return fail("PR_SET_KEEPCAPS");
-    if (setgroups(0, nullptr) != 0) return fail("setgroups");
+    if (setgroups(group ? 1 : 0, group) != 0) return fail("setgroups");
     if (setgid(uid) != 0) return fail("setgid");
     if (setuid(uid) != 0) return fail("setuid");
     if (keep_rawio && !keep_only_rawio()) return fail("keeping CAP_SYS_RAWIO");

@@ -19,14 +19,17 @@ namespace {
 PortAccess W(uint16_t port, uint8_t value) { return {'W', port, value, 1}; }
 PortAccess R(uint16_t port, uint8_t value) { return {'R', port, value, 1}; }
 
-// The card's registers at base 0x2C0, and the places the calls whose
+// The cards' registers at bases 0x2C0 and 0x300 with the ports just past
+// them (where an off-by-one would land), and the places the calls whose
 // register sums wrap at 65536 reach.
 bool card_port(uint16_t port) {
-    return (port >= 0x2C0 && port <= 0x2D1) || port >= 0xFFF0 || port <= 0x0001;
+    return (port >= 0x2C0 && port <= 0x2DF) || (port >= 0x300 && port <= 0x31F) || port >= 0xFFF0 ||
+           port <= 0x0001;
 }
 
 // What the machine answers at the input registers (set in boot-machine).
 constexpr uint8_t kIn2CE = 0xA5, kIn2CF = 0x3C, kIn2D0 = 0x5A, kIn2D1 = 0xC3;
+constexpr uint8_t kIn30E = 0x96, kIn30F = 0x69;
 
 struct Boot {
     PortRecord ports;
@@ -158,9 +161,12 @@ testing::AssertionResult contains_in_order(const std::vector<std::string>& lines
 
 TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
     const std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
-        {&normal_boot(), {"root", "no-ioperm", "user", "rawio", "k40x", "doctor-root", "doctor-user",
-                          "doctor-no-ioperm", "doctor-rawio", "panel-K408", "panel-K406", "end"}},
-        {&lockdown_boot(), {"lockdown", "doctor-lockdown", "end"}},
+        {&normal_boot(), {"driver-load", "root", "no-ioperm", "user", "rawio", "k40x", "doctor-root",
+                          "doctor-user", "doctor-no-ioperm", "doctor-rawio", "panel-K408", "panel-K406",
+                          "driver-info-K408", "driver-info-K406", "driver-bad-K408", "driver-bad-K406",
+                          "driver-member", "driver-outsider", "driver-unload", "driver-overlap",
+                          "driver-overlap-log", "driver-overlap-first", "driver-kernel-log", "end"}},
+        {&lockdown_boot(), {"lockdown", "doctor-lockdown", "driver-lockdown", "driver-lockdown-log", "end"}},
     };
     for (const auto& [b, scenarios] : boots) {
         EXPECT_EQ(b->output.order, scenarios);
@@ -309,6 +315,127 @@ INSTANTIATE_TEST_SUITE_P(Machine, PanelOnTheMachine, testing::Values(
            "eDAFloat0 0.0 lime", "eDAFloat5 4.0 lime", "caption Active", "exit 0"},
           {W(0x2CD, 0x00), W(0x2CC, 0x00), R(0x2CE, kIn2CE), R(0x2CF, kIn2CF)}, 6}),
     NameOfScenario());
+
+// The kernel driver. Loading it claims both windows, gives the device
+// files the group and mode of the udev rule, and writes nothing to a card.
+TEST(KernelDriver, LoadsBothCardsWithoutTouchingThem) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("driver-load"), (std::vector<std::string>{
+        "/dev/k40x-2c0 crw-rw---- k40x", "/dev/k40x-300 crw-rw---- k40x",
+        "02c0-02d1 : k40x", "0300-030f : k40x", "exit 0"}));
+    EXPECT_EQ(b.ports.at("driver-load"), std::vector<PortAccess>{});
+}
+
+TEST(KernelDriver, DescribesEachCard) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("driver-info-K408"),
+              (std::vector<std::string>{"K408 at 0x2C0, 18 ports", "exit 0"}));
+    EXPECT_EQ(b.output.lines.at("driver-info-K406"),
+              (std::vector<std::string>{"K406 at 0x300, 16 ports", "exit 0"}));
+}
+
+// Every malformed request is refused before its first access: the only
+// accesses of the scenario are those of the valid list at its end.
+struct BadRequests {
+    const char* scenario;
+    std::vector<PortAccess> valid_list;
+    std::string valid_line;
+};
+
+class KernelDriverRefuses : public testing::TestWithParam<BadRequests> {};
+
+TEST_P(KernelDriverRefuses, BadRequestsBeforeAnyAccess) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at(GetParam().scenario), (std::vector<std::string>{
+        "offset at the window's end = -1 EINVAL",
+        "offset 0xFF = -1 EINVAL",
+        "empty list = -1 EINVAL",
+        "overlong list = -1 EINVAL",
+        "count 0xFFFFFFFF = -1 EINVAL",
+        "unknown kind = -1 EINVAL",
+        "reserved access field set = -1 EINVAL",
+        "reserved list field set = -1 EINVAL",
+        "list valid but for its last entry = -1 EINVAL",
+        "unknown request = -1 ENOTTY",
+        "transfer request of another size = -1 ENOTTY",
+        "NULL list = -1 EFAULT",
+        "unmapped list = -1 EFAULT",
+        "list running into an unmapped page = -1 EFAULT",
+        "read-only list = -1 EFAULT",
+        "info into NULL = -1 EFAULT",
+        "info into a read-only page = -1 EFAULT",
+        GetParam().valid_line, "exit 0"}));
+    EXPECT_EQ(b.ports.at(GetParam().scenario), GetParam().valid_list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, KernelDriverRefuses, testing::Values(
+    BadRequests{"driver-bad-K408",
+                {W(0x2C2, 0x04), W(0x2C3, 0x56), R(0x2D0, kIn2D0), R(0x2D1, kIn2D1)},
+                "valid list = 0: reads 0x5A 0xC3"},
+    BadRequests{"driver-bad-K406",
+                {W(0x302, 0x04), W(0x303, 0x56), R(0x30E, kIn30E), R(0x30F, kIn30F)},
+                "valid list = 0: reads 0x96 0x69"}),
+    NameOfScenario());
+
+// The udev rule's group decides who opens a device file.
+TEST(KernelDriver, GroupMembersUseTheCardOthersAreRefused) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("driver-member"),
+              (std::vector<std::string>{"transfer = 0 R:E=96 R:F=69", "exit 0"}));
+    EXPECT_EQ(b.ports.at("driver-member"),
+              (std::vector<PortAccess>{W(0x304, 0x12), R(0x30E, kIn30E), R(0x30F, kIn30F)}));
+    EXPECT_EQ(b.output.lines.at("driver-outsider"),
+              (std::vector<std::string>{"open /dev/k40x-300 = -1 EACCES", "exit 1"}));
+    EXPECT_EQ(b.ports.at("driver-outsider"), std::vector<PortAccess>{});
+}
+
+// An open device file holds the module: unloading it then would leave the
+// holder's next call running freed code.
+TEST(KernelDriver, UnloadIsRefusedWhileADeviceFileIsHeld) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("driver-unload"), (std::vector<std::string>{
+        "held: module reference count 1",
+        "unload while held = -1 EAGAIN",
+        "holder's transfer = 0: reads 0x5A 0xC3",
+        "unload after close = 0",
+        "/dev/k40x-2c0 gone",
+        "exit 0"}));
+    EXPECT_EQ(b.ports.at("driver-unload"), (std::vector<PortAccess>{R(0x2D0, kIn2D0), R(0x2D1, kIn2D1)}));
+}
+
+// A window overlapping one already claimed is refused and logged, naming
+// both windows; the first card loads and works; nothing is written.
+TEST(KernelDriver, OverlappingWindowsAreRefusedAndTheFirstCardStillWorks) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("driver-overlap"), (std::vector<std::string>{
+        "/dev/k40x-2c0 crw-rw---- k40x", "02c0-02d1 : k40x", "exit 0"}));
+    EXPECT_EQ(b.ports.at("driver-overlap"), std::vector<PortAccess>{});
+    EXPECT_EQ(b.output.lines.at("driver-overlap-log"), (std::vector<std::string>{
+        "k40x: card 1: ports 0x2c8-0x2d7 overlap card 0's window 0x2c0-0x2d1: card 1 refused",
+        "k40x: card 2: ports 0x3f0-0x3ff are already claimed by another driver (see /proc/ioports): "
+        "card 2 refused"}));
+    EXPECT_EQ(b.output.lines.at("driver-overlap-first"),
+              (std::vector<std::string>{"transfer = 0 R:11=C3", "exit 0"}));
+    EXPECT_EQ(b.ports.at("driver-overlap-first"),
+              (std::vector<PortAccess>{W(0x2C0, 0x07), W(0x2C1, 0xFF), R(0x2D1, kIn2D1)}));
+}
+
+TEST(KernelDriver, NoKernelWarningAfterAllTheRequests) {
+    EXPECT_EQ(normal_boot().output.lines.at("driver-kernel-log"),
+              std::vector<std::string>{"kernel warnings: 0"});
+}
+
+// Under lockdown only signed modules load; this one is not signed.
+TEST(KernelDriver, LockdownRefusesTheUnsignedModule) {
+    const Boot& b = lockdown_boot();
+    const std::vector<std::string>& lines = b.output.lines.at("driver-lockdown");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("Operation not permitted"), std::string::npos) << lines.front();
+    EXPECT_EQ(lines.back(), "exit 1");
+    EXPECT_TRUE(contains_in_order(b.output.lines.at("driver-lockdown-log"),
+        {"Lockdown: insmod: unsigned module loading is restricted; see man kernel_lockdown.7"}));
+    EXPECT_EQ(b.ports.at("driver-lockdown"), std::vector<PortAccess>{});
+}
 
 }  // namespace
 }  // namespace machine
