@@ -9,6 +9,10 @@
 //   machine_guest driver-transfer DEVICE W:OFFSET:VALUE|R:OFFSET...
 //   machine_guest driver-bad-requests DEVICE
 //   machine_guest driver-hold-and-unload DEVICE
+//   machine_guest calls-both-cards        every entry point on the driver's two cards
+//   machine_guest calls-beside-cards      calls where no card is, or half of one
+//   machine_guest hammer COUNT            two processes writing one channel
+//   machine_guest time-calls COUNT        the cost of one call, in nanoseconds
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <cstring>
 
 #include "calls.h"
+#include "driver_calls.h"
 #include "driver_requests.h"
 #include "rights.h"
 
@@ -26,7 +31,8 @@ int usage() {
     std::fputs("usage: machine_guest mark NAME | calls | as-user UID [--rawio] [--group GID] PROGRAM [ARG...]"
                " | without-ioperm PROGRAM [ARG...] | driver-info DEVICE"
                " | driver-transfer DEVICE ACCESS... | driver-bad-requests DEVICE"
-               " | driver-hold-and-unload DEVICE\n",
+               " | driver-hold-and-unload DEVICE | calls-both-cards | calls-beside-cards"
+               " | hammer COUNT | time-calls COUNT\n",
                stderr);
     return 2;
 }
@@ -71,5 +77,13 @@ int main(int argc, char** argv) {
         return machine::driver_bad_requests(argv[2]);
     if (std::strcmp(command, "driver-hold-and-unload") == 0 && argc == 3)
         return machine::driver_hold_and_unload(argv[2]);
+    if (std::strcmp(command, "calls-both-cards") == 0 && argc == 2)
+        return machine::run_calls_on_both_cards();
+    if (std::strcmp(command, "calls-beside-cards") == 0 && argc == 2)
+        return machine::run_calls_beside_the_cards();
+    if (std::strcmp(command, "hammer") == 0 && argc == 3)
+        return machine::hammer_one_channel(std::atol(argv[2]));
+    if (std::strcmp(command, "time-calls") == 0 && argc == 3)
+        return machine::time_calls(std::atol(argv[2]));
     return usage();
 }

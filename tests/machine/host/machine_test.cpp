@@ -48,6 +48,7 @@ const Boot& boot(const std::string& dir) {
 
 const Boot& normal_boot() { return boot(MACHINE_BOOT_DIR); }
 const Boot& lockdown_boot() { return boot(MACHINE_LOCKDOWN_DIR); }
+const Boot& smp_boot() { return boot(MACHINE_SMP_DIR); }
 
 // One call of `machine_guest calls`: the line it prints where the process
 // has port access, the accesses it makes, and the line it prints without
@@ -97,9 +98,10 @@ const std::vector<Call>& all_calls() {
     return calls;
 }
 
-std::vector<std::string> lines_printed(bool with_access) {
+std::vector<std::string> lines_printed(bool with_access,
+                                       const std::vector<Call>& calls = all_calls()) {
     std::vector<std::string> lines;
-    for (const Call& call : all_calls())
+    for (const Call& call : calls)
         lines.push_back(with_access || call.printed_without_access.empty()
                             ? call.printed
                             : call.printed_without_access);
@@ -108,13 +110,14 @@ std::vector<std::string> lines_printed(bool with_access) {
 
 // The accesses of each call in turn, naming the first call whose accesses
 // differ from the ones the register tables give.
-testing::AssertionResult made_the_accesses_of_all_calls(const std::vector<PortAccess>& seen) {
+testing::AssertionResult made_the_accesses_of_all_calls(const std::vector<PortAccess>& seen,
+                                                        const std::vector<Call>& calls = all_calls()) {
     auto slice = [&seen](size_t from, size_t count) {
         from = std::min(from, seen.size());
         return std::vector<PortAccess>(seen.begin() + from, seen.begin() + std::min(from + count, seen.size()));
     };
     size_t at = 0;
-    for (const Call& call : all_calls()) {
+    for (const Call& call : calls) {
         const std::vector<PortAccess> made = slice(at, call.accesses.size());
         if (made != call.accesses)
             return testing::AssertionFailure() << call.printed << ": expected "
@@ -161,12 +164,14 @@ testing::AssertionResult contains_in_order(const std::vector<std::string>& lines
 
 TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
     const std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
-        {&normal_boot(), {"driver-load", "root", "no-ioperm", "user", "rawio", "k40x", "doctor-root",
-                          "doctor-user", "doctor-no-ioperm", "doctor-rawio", "panel-K408", "panel-K406",
+        {&normal_boot(), {"no-ioperm", "doctor-no-ioperm", "driver-load", "root", "user", "rawio", "k40x",
+                          "doctor-root", "doctor-user", "doctor-rawio", "panel-K408", "panel-K406",
+                          "member", "member-beside", "member-k40x", "member-panel-K408", "doctor-member",
                           "driver-info-K408", "driver-info-K406", "driver-bad-K408", "driver-bad-K406",
                           "driver-member", "driver-outsider", "driver-unload", "driver-overlap",
                           "driver-overlap-log", "driver-overlap-first", "driver-kernel-log", "end"}},
         {&lockdown_boot(), {"lockdown", "doctor-lockdown", "driver-lockdown", "driver-lockdown-log", "end"}},
+        {&smp_boot(), {"driver-load", "hammer", "end"}},
     };
     for (const auto& [b, scenarios] : boots) {
         EXPECT_EQ(b->output.order, scenarios);
@@ -251,8 +256,24 @@ INSTANTIATE_TEST_SUITE_P(Machine, DoctorOnTheMachine, testing::Values(
     Doctor{"doctor-user", normal_boot, {
         "  rights: effective uid 1000 (not root), CAP_SYS_RAWIO absent",
         "  port instructions: refused: not root and no CAP_SYS_RAWIO (ioperm: EPERM)",
+        "  kernel driver k40x: loaded, serving 2 cards",
+        "    /dev/k40x-2c0: this user may not open it (EACCES): it belongs to group k40x, mode 0660, "
+        "and this process is not in group k40x",
+        "    /dev/k40x-300: this user may not open it (EACCES): it belongs to group k40x, mode 0660, "
+        "and this process is not in group k40x",
         "  /dev/port: exists, but this user may not open it (EACCES)",
+        "  fix: add this user to group k40x: sudo adduser $USER k40x, then log in again",
         "exit 1"}, {}},
+    Doctor{"doctor-member", normal_boot, {
+        "  rights: effective uid 1000 (not root), CAP_SYS_RAWIO absent",
+        "  port instructions: refused: not root and no CAP_SYS_RAWIO (ioperm: EPERM)",
+        "  kernel driver k40x: loaded, serving 2 cards",
+        "    /dev/k40x-2c0: K408, ports 0x2C0-0x2D1: this user may open it",
+        "    /dev/k40x-300: K406, ports 0x300-0x30F: this user may open it",
+        "Result: this process can reach the ports through the k40x kernel driver (only the ports of "
+        "its cards).",
+        "K408 at 0x2C0: inputs read 0xC35A: something answers there.",
+        "exit 0"}, {R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}},
     Doctor{"doctor-no-ioperm", normal_boot, {
         "  port instructions: refused: this kernel has no port-permission support (ioperm: ENOSYS)",
         "  /dev/port: opens read-write",
@@ -269,7 +290,12 @@ INSTANTIATE_TEST_SUITE_P(Machine, DoctorOnTheMachine, testing::Values(
         "  rights: effective uid 0 (root), CAP_SYS_RAWIO present",
         "  kernel lockdown: integrity",
         "  port instructions: refused by kernel lockdown (integrity) (ioperm: EPERM)",
+        "  kernel driver k40x: not loaded; under kernel lockdown (integrity) the kernel loads only "
+        "signed modules",
         "  /dev/port: refused by kernel lockdown (integrity) (EPERM)",
+        "  fix: only a module signed with a key this machine trusts loads: let DKMS sign it with the "
+        "machine owner key and enroll that key (see \"Secure Boot\" in the README), then load it: "
+        "sudo modprobe k40x base=0x2c0 family=K408",
         "exit 1"}, {}}),
     NameOfScenario());
 
@@ -313,7 +339,12 @@ INSTANTIATE_TEST_SUITE_P(Machine, PanelOnTheMachine, testing::Values(
     Panel{"panel-K406",
           {"Button1 enabled", "caption Stop", "lamps 0xA53C",
            "eDAFloat0 0.0 lime", "eDAFloat5 4.0 lime", "caption Active", "exit 0"},
-          {W(0x2CD, 0x00), W(0x2CC, 0x00), R(0x2CE, kIn2CE), R(0x2CF, kIn2CF)}, 6}),
+          {W(0x2CD, 0x00), W(0x2CC, 0x00), R(0x2CE, kIn2CE), R(0x2CF, kIn2CF)}, 6},
+    // A member of the driver's group, without any capability.
+    Panel{"member-panel-K408",
+          {"Button1 enabled", "caption Stop", "lamps 0xC35A",
+           "eDAFloat0 0.0 lime", "eDAFloat7 5.0 lime", "caption Active", "exit 0"},
+          {W(0x2D0, 0x00), W(0x2D1, 0x00), R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}, 8}),
     NameOfScenario());
 
 // The kernel driver. Loading it claims both windows, gives the device
@@ -435,6 +466,119 @@ TEST(KernelDriver, LockdownRefusesTheUnsignedModule) {
     EXPECT_TRUE(contains_in_order(b.output.lines.at("driver-lockdown-log"),
         {"Lockdown: insmod: unsigned module loading is restricted; see man kernel_lockdown.7"}));
     EXPECT_EQ(b.ports.at("driver-lockdown"), std::vector<PortAccess>{});
+}
+
+// Through the kernel driver, as a member of its group with no capability:
+// every entry point on the two cards it serves, a K406 at 0x300 and a K408
+// at 0x2C0, makes the published sequence, and nothing else reaches a port.
+const std::vector<Call>& calls_on_both_cards() {
+    static const std::vector<Call> calls = {
+        {"K406_DriverInit() = 0", {}},
+        {"K408_DriverInit() = 0", {}},
+        {"K406_DaHex(0x300, 0, 0x1ABC) = 0", {W(0x300, 0x0A), W(0x301, 0xBC)}},
+        {"K406_DaHex(0x300, 5, 0x0123) = 0", {W(0x30A, 0x01), W(0x30B, 0x23)}},
+        {"K406_DaHex(0x300, 6, 0x123) = 23", {}},
+        {"K406_DaFloat(0x300, 5, 0, 3.5f) = 0", {W(0x30A, 0x0B), W(0x30B, 0x32)}},
+        {"K406_DaFloat(0x300, 0, 4, 1.0f) = 15", {}},
+        {"K406_DO(0x300, 0x8001)", {W(0x30D, 0x01), W(0x30C, 0x80)}},
+        {"K406_DI(0x300) = 0x9669", {R(0x30E, kIn30E), R(0x30F, kIn30F)}},
+        {"K408_DaHex(0x2C0, 7, 0x0FFF) = 0", {W(0x2CE, 0x0F), W(0x2CF, 0xFF)}},
+        {"K408_DaHex(0x2C0, 8, 0x0FFF) = 23", {}},
+        {"K408_DaFloat(0x2C0, 3, 2, 2.5f) = 0", {W(0x2C6, 0x0B), W(0x2C7, 0xFF)}},
+        {"K408_DaFloat(0x2C0, 6, 0, -1.0f) = 0", {W(0x2CC, 0x0C), W(0x2CD, 0xCD)}},
+        {"K408_DaFloat(0x2C0, 1, 0xFFFF, 1.0f) = 15", {}},
+        {"dual_K408_DO(0x2C0, 0x1234)", {W(0x2D0, 0x34), W(0x2D1, 0x12)}},
+        {"dual_K408_DI(0x2C0) = 0xC35A", {R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}},
+        {"K408_DA(0x2C0, 2, 0x0FFF)", {W(0x2C4, 0x0F), W(0x2C5, 0xFF)}},
+        {"K408_DA(0x2C0, 8, 0x0123)", {}},
+        {"legacy_K408_DO(0x2C0, 0x1234)", {W(0x2D0, 0x12), W(0x2D1, 0x34)}},
+        {"legacy_K408_DI(0x2C0) = 0x5AC3", {R(0x2D0, kIn2D0), R(0x2D1, kIn2D1)}},
+        {"K406_DriverClose()", {}},
+        {"K408_DriverClose()", {}},
+        {"second thread:", {}},
+        {"K408_DaHex(0x2C0, 1, 0x0456) = 0", {W(0x2C2, 0x04), W(0x2C3, 0x56)}},
+        {"K406_DI(0x300) = 0x9669", {R(0x30E, kIn30E), R(0x30F, kIn30F)}},
+        {"legacy_K408_DO(0x2C0, 0x00FF)", {W(0x2D0, 0x00), W(0x2D1, 0xFF)}},
+        {"exit 0", {}},
+    };
+    return calls;
+}
+
+// The ports the machine itself uses while a scenario runs: the serial
+// ports the scenario's output and the console go through.
+bool system_port(uint16_t port) {
+    return (port >= 0x2F8 && port <= 0x2FF) || (port >= 0x3F8 && port <= 0x3FF);
+}
+
+TEST(KernelDriverUser, EveryEntryPointOnBothCardsMakesThePublishedSequence) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("member"), lines_printed(true, calls_on_both_cards()));
+    EXPECT_TRUE(made_the_accesses_of_all_calls(b.ports.at("member"), calls_on_both_cards()));
+}
+
+TEST(KernelDriverUser, NoPortOutsideTheTwoWindows) {
+    const PortRecord every_port = read_port_record(MACHINE_BOOT_DIR "/trace.log",
+                                                   [](uint16_t port) { return !system_port(port); });
+    for (const char* scenario : {"member", "member-beside", "member-k40x", "member-panel-K408"})
+        for (const PortAccess& a : every_port.at(scenario))
+            EXPECT_TRUE((a.port >= 0x2C0 && a.port <= 0x2D1) || (a.port >= 0x300 && a.port <= 0x30F))
+                << scenario << ": " << testing::PrintToString(a);
+}
+
+// Where no card is, a call goes nowhere and reads give 0xFF; a call whose
+// registers lie half in a window reaches the bus with that half only.
+TEST(KernelDriverUser, NothingReachesTheBusBesideTheCards) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("member-beside"), (std::vector<std::string>{
+        "K406_DriverInit() = 0",
+        "K406_DaHex(0x200, 0, 0x0ABC) = 0",
+        "K406_DO(0x200, 0xBEEF)",
+        "K406_DI(0x200) = 0xFFFF",
+        "K408_DaHex(0x200, 7, 0x0FFF) = 0",
+        "dual_K408_DI(0x200) = 0xFFFF",
+        "K408_DA(0x200, 1, 0x0456)",
+        "legacy_K408_DI(0x200) = 0xFFFF",
+        "K406_DaHex(0xFFFF, 0, 0x0ABC) = 0",
+        "K406_DaHex(0x2D1, 0, 0x0ABC) = 0",
+        "K406_DI(0x2C3) = 0xC3FF",
+        "K406_DaHex(0x2BF, 0, 0x0123) = 0",
+        "exit 0"}));
+    EXPECT_EQ(b.ports.at("member-beside"),
+              (std::vector<PortAccess>{W(0x2D1, 0x0A), R(0x2D1, kIn2D1), W(0x2C0, 0x23)}));
+}
+
+TEST(KernelDriverUser, CommandLineToolDrivesTheCard) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("member-k40x"), (std::vector<std::string>{
+        "K408 0x2C0 channel 3: code 3071 (0xBFF) = 2.4994 V in -5..5 V", "exit 0"}));
+    EXPECT_EQ(b.ports.at("member-k40x"), (std::vector<PortAccess>{W(0x2C6, 0x0B), W(0x2C7, 0xFF)}));
+}
+
+// Two processes writing channel 3 of the K408 at once, on two processors:
+// the driver runs each call's two writes under the card's lock, so no
+// other write ever comes between them.
+TEST(KernelDriverUser, TwoProcessesNeverSplitACallsPair) {
+    const Boot& b = smp_boot();
+    EXPECT_EQ(b.output.lines.at("hammer"), (std::vector<std::string>{
+        "hammered: 5000 calls in each of 2 processes, 0 failed", "exit 0"}));
+    const std::vector<PortAccess>& seen = b.ports.at("hammer");
+    ASSERT_EQ(seen.size(), 2u * 2 * 5000);
+    const PortAccess first_process[2] = {W(0x2C6, 0x0A), W(0x2C7, 0x55)};
+    const PortAccess second_process[2] = {W(0x2C6, 0x05), W(0x2C7, 0xAA)};
+    size_t switches = 0;
+    int last = -1;
+    for (size_t i = 0; i < seen.size(); i += 2) {
+        const int whose = seen[i] == first_process[0] && seen[i + 1] == first_process[1]     ? 0
+                          : seen[i] == second_process[0] && seen[i + 1] == second_process[1] ? 1
+                                                                                             : -1;
+        ASSERT_NE(whose, -1) << "a pair split at access " << i << ": "
+                             << testing::PrintToString(seen[i]) << ", "
+                             << testing::PrintToString(seen[i + 1]);
+        switches += last != -1 && whose != last;
+        last = whose;
+    }
+    // Otherwise the processes ran one after the other and proved nothing.
+    EXPECT_GE(switches, 2u) << "the two processes' calls never alternated";
 }
 
 }  // namespace
