@@ -80,8 +80,8 @@ kernel::Route route(Word port) {
 // Runs the pair's transfers in order. `bytes` holds the pair's bytes (the
 // first in bits 8-15); reads replace theirs with what the driver returned,
 // and a read the driver did not answer gives 0xFF.
-Word transfer_pair(Word first_port, Word second_port, Word bytes, uint8_t kind) {
-    const kernel::Plan plan = kernel::plan_pair(route(first_port), route(second_port));
+Word transfer_split_pair(kernel::Route first, kernel::Route second, Word bytes, uint8_t kind) {
+    const kernel::Plan plan = kernel::plan_pair(first, second);
     uint8_t value[2] = {static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes)};
     if (kind == K40X_READ) value[0] = value[1] = 0xFF;
     for (int t = 0; t < plan.count; ++t) {
@@ -95,6 +95,20 @@ Word transfer_pair(Word first_port, Word second_port, Word bytes, uint8_t kind) 
         for (int a = 0; a < part.count; ++a) value[part.index[a]] = request.access[a].value;
     }
     return Word{value[0]} << 8 | value[1];
+}
+
+// Every call of the libraries on a card the driver serves has both its
+// registers in that card's window: that case goes straight to one request.
+inline Word transfer_pair(Word first_port, Word second_port, Word bytes, uint8_t kind) {
+    const kernel::Route first = route(first_port), second = route(second_port);
+    if (__builtin_expect(first.card < 0 || first.card != second.card, 0))
+        return transfer_split_pair(first, second, bytes, kind);
+    k40x_transfer request{};
+    request.count = 2;
+    request.access[0] = {first.offset, kind, static_cast<uint8_t>(bytes >> 8), 0};
+    request.access[1] = {second.offset, kind, static_cast<uint8_t>(bytes), 0};
+    if (ioctl(cards[first.card].fd, K40X_IOC_TRANSFER, &request) != 0) return 0xFFFF;
+    return Word{request.access[0].value} << 8 | request.access[1].value;
 }
 
 void PORTIO_BACKEND_CALL kernel_write(Word first_port, Word second_port, Word bytes) {

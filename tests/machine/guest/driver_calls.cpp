@@ -1,6 +1,9 @@
 #include "driver_calls.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 
 #include "k406.h"
 #include "k408.h"
+#include "uapi/k40x.h"
 #include "versioned_symbols.h"
 
 namespace {
@@ -153,8 +157,28 @@ int time_calls(long count) {
     unsigned sink = 0;
     for (long i = 0; i < count; ++i) sink += K406_DI(0x2C0);
     const double read_ns = (now_ns() - begin) / static_cast<double>(count);
-    std::printf("init %u, %ld calls each: K408_DaHex %.0f ns, K406_DI %.0f ns (sum %u)\n",
-                unsigned{init}, count, write_ns, read_ns, sink);
+    // The floor under any path that enters the kernel: a system call that
+    // does nothing.
+    begin = now_ns();
+    for (long i = 0; i < count; ++i) sink += static_cast<unsigned>(syscall(SYS_getppid));
+    const double syscall_ns = (now_ns() - begin) / static_cast<double>(count);
+    // The driver's own part: the same two writes as one request, without
+    // the library (where this process may open the card's file).
+    double request_ns = 0;
+    const int fd = open("/dev/k40x-2c0", O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        k40x_transfer request{};
+        request.count = 2;
+        request.access[0] = {6, K40X_WRITE, 0x0B, 0};
+        request.access[1] = {7, K40X_WRITE, 0xFF, 0};
+        begin = now_ns();
+        for (long i = 0; i < count; ++i) sink += static_cast<unsigned>(ioctl(fd, K40X_IOC_TRANSFER, &request));
+        request_ns = (now_ns() - begin) / static_cast<double>(count);
+        close(fd);
+    }
+    std::printf("init %u, %ld calls each: K408_DaHex %.0f ns, K406_DI %.0f ns, getppid %.0f ns,"
+                " driver request %.0f ns (sum %u)\n",
+                unsigned{init}, count, write_ns, read_ns, syscall_ns, request_ns, sink);
     return init == ErrNone ? 0 : 1;
 }
 

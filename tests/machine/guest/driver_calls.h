@@ -23,7 +23,7 @@ int hammer_one_channel(long count);
 
 // Times `count` calls of K408_DaHex and of K406_DI on the K408 at 0x2C0
 // through whatever backend this process chose, and prints the cost of one
-// call of each in nanoseconds.
+// call of each in nanoseconds, and of an empty system call beside them.
 int time_calls(long count);
 
 }  // namespace machine
