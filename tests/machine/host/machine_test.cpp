@@ -163,16 +163,19 @@ testing::AssertionResult contains_in_order(const std::vector<std::string>& lines
 }
 
 TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
-    const std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
+    std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
         {&normal_boot(), {"no-ioperm", "doctor-no-ioperm", "driver-load", "root", "user", "rawio", "k40x",
-                          "doctor-root", "doctor-user", "doctor-rawio", "panel-K408", "panel-K406",
-                          "member", "member-beside", "member-k40x", "member-panel-K408", "doctor-member",
-                          "driver-info-K408", "driver-info-K406", "driver-bad-K408", "driver-bad-K406",
-                          "driver-member", "driver-outsider", "driver-unload", "driver-overlap",
-                          "driver-overlap-log", "driver-overlap-first", "driver-kernel-log", "end"}},
+                          "doctor-root", "doctor-user", "doctor-rawio"}},
         {&lockdown_boot(), {"lockdown", "doctor-lockdown", "driver-lockdown", "driver-lockdown-log", "end"}},
         {&smp_boot(), {"driver-load", "hammer", "end"}},
     };
+    if (MACHINE_HAS_PANELS) boots[0].second.insert(boots[0].second.end(), {"panel-K408", "panel-K406"});
+    boots[0].second.insert(boots[0].second.end(), {"member", "member-beside", "member-k40x"});
+    if (MACHINE_HAS_PANELS) boots[0].second.push_back("member-panel-K408");
+    boots[0].second.insert(boots[0].second.end(),
+                           {"doctor-member", "driver-info-K408", "driver-info-K406", "driver-bad-K408",
+                            "driver-bad-K406", "driver-member", "driver-outsider", "driver-unload", "driver-overlap",
+                            "driver-overlap-log", "driver-overlap-first", "driver-kernel-log", "end"});
     for (const auto& [b, scenarios] : boots) {
         EXPECT_EQ(b->output.order, scenarios);
         for (const std::string& name : scenarios)
@@ -323,6 +326,7 @@ std::vector<PortAccess> initial_rows(size_t channels) {
 class PanelOnTheMachine : public testing::TestWithParam<Panel> {};
 
 TEST_P(PanelOnTheMachine, WritesTheOutputWordThenPollsOnce) {
+    if (!MACHINE_HAS_PANELS) GTEST_SKIP() << "left out: this build has no windows (no Qt for its processor)";
     const Boot& b = normal_boot();
     EXPECT_TRUE(contains_in_order(b.output.lines.at(GetParam().scenario), GetParam().lines));
     std::vector<PortAccess> expected = GetParam().output_word_and_inputs;
@@ -519,7 +523,9 @@ TEST(KernelDriverUser, EveryEntryPointOnBothCardsMakesThePublishedSequence) {
 TEST(KernelDriverUser, NoPortOutsideTheTwoWindows) {
     const PortRecord every_port = read_port_record(MACHINE_BOOT_DIR "/trace.log",
                                                    [](uint16_t port) { return !system_port(port); });
-    for (const char* scenario : {"member", "member-beside", "member-k40x", "member-panel-K408"})
+    std::vector<std::string> scenarios = {"member", "member-beside", "member-k40x"};
+    if (MACHINE_HAS_PANELS) scenarios.push_back("member-panel-K408");
+    for (const std::string& scenario : scenarios)
         for (const PortAccess& a : every_port.at(scenario))
             EXPECT_TRUE((a.port >= 0x2C0 && a.port <= 0x2D1) || (a.port >= 0x300 && a.port <= 0x30F))
                 << scenario << ": " << testing::PrintToString(a);
