@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/io.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -163,9 +164,11 @@ int time_calls(long count) {
     for (long i = 0; i < count; ++i) sink += static_cast<unsigned>(syscall(SYS_getppid));
     const double syscall_ns = (now_ns() - begin) / static_cast<double>(count);
     // The driver's own part: the same two writes as one request, without
-    // the library (where this process may open the card's file).
+    // the library. Only where the port instructions are refused and the
+    // card's file opens, as on the library's driver path.
     double request_ns = 0;
-    const int fd = open("/dev/k40x-2c0", O_RDWR | O_CLOEXEC);
+    const bool instructions = ioperm(0, 1, 1) == 0;
+    const int fd = instructions ? -1 : open("/dev/k40x-2c0", O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
         k40x_transfer request{};
         request.count = 2;
