@@ -36,8 +36,10 @@ class Card(DigitalLines, TimedOutput):
         self._read_word = getattr(self._library, f"{prefix}_DI")
         if getattr(self._library, f"{prefix}_DriverInit")() == ERR_PORT_ACCESS:
             raise NoPortAccess(
-                "no port access: run as root or with CAP_SYS_RAWIO, or set PORTIO_SIM to a "
-                "simulated port space file before the first card is opened"
+                "no port access: join the group k40x (with the k40x kernel driver loaded), "
+                "or run as root or with CAP_SYS_RAWIO, or set PORTIO_SIM to a simulated "
+                "port space file before the first card is opened; k40x doctor says what "
+                "is missing"
             )
 
     def __repr__(self) -> str:

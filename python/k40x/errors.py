@@ -40,8 +40,10 @@ class ConfigError(CardError):
 class NoPortAccess(OSError):
     """This process cannot reach the ports: DriverInit returned ``ErrPortAccess``.
 
-    Either run with port access (root or CAP_SYS_RAWIO), or set ``PORTIO_SIM``
-    to a simulated port space file before the first card is opened.
+    Either run with port access (a member of the group ``k40x`` with the k40x
+    kernel driver loaded, or root, or CAP_SYS_RAWIO), or set ``PORTIO_SIM`` to
+    a simulated port space file before the first card is opened;
+    ``k40x doctor`` says what is missing.
     """
 
 

@@ -99,7 +99,9 @@ constexpr const char* kDoctor =
     "Usage: k40x doctor [FAMILY BASE]\n"
     "Explains in plain words whether this process can reach the ports, and\n"
     "why not: the simulated card (PORTIO_SIM), root or CAP_SYS_RAWIO, kernel\n"
-    "lockdown, port-permission support in the kernel, /dev/port. Probing\n"
+    "lockdown, port-permission support in the kernel, the k40x kernel driver\n"
+    "(its cards, and whether this user may open each card's device file),\n"
+    "/dev/port; and what to do (join the group k40x, load the driver). Probing\n"
     "touches no port. Given FAMILY and BASE, it then reads that card's inputs\n"
     "to see whether something answers there (an empty bus reads 0xFF).\n"
     "\n" K40X_COMMON_TERMS
