@@ -19,13 +19,14 @@ namespace {
 
 using kernel::kMaxCards;
 
-enum class State : uint8_t { Closed, Open, Unusable };
+// A card's state, read and written with atomic builtins (which take integers).
+enum State : uint8_t { Closed, Open, Unusable };
 
 // One card's device file, opened on the process's first access near its
 // base and kept open. fd and window are set before `state` is published
 // (release), and read only after it is seen Open (acquire).
 struct Card {
-    State state = State::Closed;
+    uint8_t state = Closed;
     int fd = -1;
     uint16_t window = 0;
 };
@@ -53,17 +54,17 @@ void open_card(int i) {
         info.window > 0 && info.window <= 0x10000 - info.base) {
         card.fd = fd;
         card.window = static_cast<uint16_t>(info.window);
-        __atomic_store_n(&card.state, State::Open, __ATOMIC_RELEASE);
+        __atomic_store_n(&card.state, Open, __ATOMIC_RELEASE);
         return;
     }
     if (fd >= 0) close(fd);
-    __atomic_store_n(&card.state, State::Unusable, __ATOMIC_RELEASE);
+    __atomic_store_n(&card.state, Unusable, __ATOMIC_RELEASE);
 }
 
 const Card& opened(int i) {
-    if (__builtin_expect(__atomic_load_n(&cards[i].state, __ATOMIC_ACQUIRE) == State::Closed, 0)) {
+    if (__builtin_expect(__atomic_load_n(&cards[i].state, __ATOMIC_ACQUIRE) == Closed, 0)) {
         pthread_mutex_lock(&open_lock);
-        if (__atomic_load_n(&cards[i].state, __ATOMIC_ACQUIRE) == State::Closed) open_card(i);
+        if (__atomic_load_n(&cards[i].state, __ATOMIC_ACQUIRE) == Closed) open_card(i);
         pthread_mutex_unlock(&open_lock);
     }
     return cards[i];
@@ -73,7 +74,7 @@ kernel::Route route(Word port) {
     const int i = kernel::candidate_card(bases, card_count, port);
     if (i < 0) return {};
     const Card& card = opened(i);
-    if (__atomic_load_n(&card.state, __ATOMIC_ACQUIRE) != State::Open) return {};
+    if (__atomic_load_n(&card.state, __ATOMIC_ACQUIRE) != Open) return {};
     return kernel::route_in_window(i, bases[i], card.window, port);
 }
 
