@@ -566,9 +566,9 @@ TEST(KernelDriverUser, CommandLineToolDrivesTheCard) {
 TEST(KernelDriverUser, TwoProcessesNeverSplitACallsPair) {
     const Boot& b = smp_boot();
     EXPECT_EQ(b.output.lines.at("hammer"), (std::vector<std::string>{
-        "hammered: 5000 calls in each of 2 processes, 0 failed", "exit 0"}));
+        "hammered: 20000 calls in each of 2 processes, 0 failed", "exit 0"}));
     const std::vector<PortAccess>& seen = b.ports.at("hammer");
-    ASSERT_EQ(seen.size(), 2u * 2 * 5000);
+    ASSERT_EQ(seen.size(), 2u * 2 * 20000);
     const PortAccess first_process[2] = {W(0x2C6, 0x0A), W(0x2C7, 0x55)};
     const PortAccess second_process[2] = {W(0x2C6, 0x05), W(0x2C7, 0xAA)};
     size_t switches = 0;
