@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "backend.h"
 #include "kernel_cards.h"

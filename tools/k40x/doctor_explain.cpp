@@ -214,6 +214,14 @@ Explanation explain(const Probe& p, const NamedCard* card) {
     // instructions already reach every card.
     if (real_way != PortWay::Instructions)
         for (const std::string& fix : driver_fixes(p, card)) e.lines.push_back("  fix: " + fix);
+    // Why the kernel refused the module, or one of its cards, in its own words.
+    if (!p.driver.loaded || (card && !serves(p.driver, card->base))) {
+        if (!p.driver.log.empty()) e.lines.push_back("  the kernel log on the driver, latest last:");
+        for (const std::string& line : p.driver.log) e.lines.push_back("    " + line);
+        if (!p.driver.log_readable)
+            e.lines.push_back("  the kernel log, which may say why, is for root only: "
+                              "sudo dmesg | grep -e k40x -e 'module loading'");
+    }
 
     if (sim_set && (!p.sim_file_exists || p.sim_status == portsim::OpenStatus::Ok)) {
         e.way = PortWay::Simulated;

@@ -141,6 +141,35 @@ void probe_group(DriverProbe& d) {
         if (std::string(*member) == user->pw_name) d.in_group_database = true;
 }
 
+// Whether a kernel log message is the driver's or the module loader's about
+// it (both begin with the module's name), or lockdown's refusal of a module.
+bool about_the_driver(const std::string& message) {
+    return message.rfind("k40x: ", 0) == 0 ||
+           message.find("module loading is restricted") != std::string::npos;
+}
+
+// /dev/kmsg gives one record per read, "PRIORITY,SEQUENCE,TIME,FLAGS;TEXT",
+// and EAGAIN once every record was read.
+void probe_kernel_log(DriverProbe& d) {
+    const int fd = open("/dev/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    d.log_readable = fd >= 0;
+    if (fd < 0) return;
+    char record[4096];
+    for (;;) {
+        const ssize_t n = read(fd, record, sizeof record - 1);
+        if (n < 0 && errno == EPIPE) continue;  // overwritten while reading: go on
+        if (n <= 0) break;
+        const std::string text(record, static_cast<size_t>(n));
+        const size_t start = text.find(';');
+        if (start == std::string::npos) continue;
+        const std::string message = text.substr(start + 1, text.find('\n', start) - start - 1);
+        if (!about_the_driver(message)) continue;
+        d.log.push_back(message);
+        if (d.log.size() > kMaxLogLines) d.log.erase(d.log.begin());
+    }
+    close(fd);
+}
+
 void probe_driver(DriverProbe& d) {
     struct stat st {};
     d.loaded = stat("/sys/module/k40x", &st) == 0;
@@ -158,6 +187,7 @@ void probe_driver(DriverProbe& d) {
     std::sort(d.cards.begin(), d.cards.end(),
               [](const DriverCard& a, const DriverCard& b) { return a.base < b.base; });
     probe_group(d);
+    probe_kernel_log(d);
 }
 
 }  // namespace

@@ -35,7 +35,14 @@ struct DriverProbe {
     unsigned group_gid = 0;
     bool in_group_now = false;       // this process holds that group
     bool in_group_database = false;  // the user database puts this user in it
+    // The kernel log's lines about the driver, or about modules refused
+    // under lockdown, oldest first (at most kMaxLogLines); the log is
+    // readable only by root on most systems.
+    bool log_readable = false;
+    std::vector<std::string> log;
 };
+
+constexpr size_t kMaxLogLines = 4;
 
 struct Probe {
     // PORTIO_SIM as the library reads it (secure_getenv): empty when unset.

@@ -166,7 +166,8 @@ TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
     std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
         {&normal_boot(), {"no-ioperm", "doctor-no-ioperm", "driver-load", "root", "user", "rawio", "k40x",
                           "doctor-root", "doctor-user", "doctor-rawio"}},
-        {&lockdown_boot(), {"lockdown", "doctor-lockdown", "driver-lockdown", "driver-lockdown-log", "end"}},
+        {&lockdown_boot(), {"lockdown", "doctor-lockdown", "driver-lockdown", "driver-lockdown-log",
+                            "doctor-lockdown-refused", "end"}},
         {&smp_boot(), {"driver-load", "hammer", "end"}},
     };
     if (MACHINE_HAS_PANELS) boots[0].second.insert(boots[0].second.end(), {"panel-K408", "panel-K406"});
@@ -299,6 +300,12 @@ INSTANTIATE_TEST_SUITE_P(Machine, DoctorOnTheMachine, testing::Values(
         "  fix: only a module signed with a key this machine trusts loads: let DKMS sign it with the "
         "machine owner key and enroll that key (see \"Secure Boot\" in the README), then load it: "
         "sudo modprobe k40x base=0x2c0 family=K408",
+        "exit 1"}, {}},
+    Doctor{"doctor-lockdown-refused", lockdown_boot, {
+        "  kernel driver k40x: not loaded; under kernel lockdown (integrity) the kernel loads only "
+        "signed modules",
+        "  the kernel log on the driver, latest last:",
+        "    Lockdown: insmod: unsigned module loading is restricted; see man kernel_lockdown.7",
         "exit 1"}, {}}),
     NameOfScenario());
 

@@ -144,7 +144,8 @@ TEST(DoctorExplain, TheDriverItsCardsAndTheFix) {
              return p;
          }(), &k408, PortWay::None,
          {"  kernel driver k40x: not loaded",
-          "  fix: load the driver: sudo modprobe k40x base=0x2c0 family=K408"}},
+          "  fix: load the driver: sudo modprobe k40x base=0x2c0 family=K408",
+          "  the kernel log, which may say why, is for root only: sudo dmesg"}},
         {"not installed", [] {
              Probe p = no_way_out();
              p.driver.kernel_release = "6.1.0-test-amd64";
@@ -159,13 +160,18 @@ TEST(DoctorExplain, TheDriverItsCardsAndTheFix) {
              p.cap_sys_rawio = true;
              p.lockdown = "integrity";
              p.driver.installed = true;
+             p.driver.log_readable = true;
+             p.driver.log = {"Lockdown: insmod: unsigned module loading is restricted; see man "
+                             "kernel_lockdown.7"};
              return p;
          }(), &k408, PortWay::None,
          {"  kernel driver k40x: not loaded; under kernel lockdown (integrity) the kernel loads "
           "only signed modules",
           "  fix: only a module signed with a key this machine trusts loads: let DKMS sign it with "
           "the machine owner key and enroll that key (see \"Secure Boot\" in the README), then load "
-          "it: sudo modprobe k40x base=0x2c0 family=K408"}},
+          "it: sudo modprobe k40x base=0x2c0 family=K408",
+          "  the kernel log on the driver, latest last:",
+          "    Lockdown: insmod: unsigned module loading is restricted; see man kernel_lockdown.7"}},
         {"loaded without that card", [] {
              Probe p = driver_user();
              p.driver.cards.pop_back();
