@@ -104,10 +104,20 @@ static struct k40x_card *card_create(unsigned int index)
 		       index, first, ret);
 		goto free;
 	}
+	ret = k40x_gpio_register(card, index);
+	if (ret)
+		goto cdev;
+	ret = k40x_iio_register(card, index);
+	if (ret)
+		goto gpio;
 	pr_info("card %u: K%u at ports 0x%lx-0x%lx, /dev/%s\n", index,
 		family_id, first, last, card->name);
 	return card;
 
+gpio:
+	k40x_gpio_unregister(card);
+cdev:
+	k40x_cdev_unregister(card);
 free:
 	mutex_destroy(&card->lock);
 	kfree(card);
@@ -118,6 +128,8 @@ release:
 
 static void card_destroy(struct k40x_card *card)
 {
+	k40x_iio_unregister(card);
+	k40x_gpio_unregister(card);
 	k40x_cdev_unregister(card);
 	release_region(card->base, card->window);
 	mutex_destroy(&card->lock);
