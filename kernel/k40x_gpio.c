@@ -80,7 +80,7 @@ static int set_outputs(struct k40x_card *card, u16 mask, u16 bits)
 	mutex_lock(&card->lock);
 	if (~known_outputs(card) & ~mask & K40X_OUTPUT_LINES) {
 		mutex_unlock(&card->lock);
-		pr_notice_ratelimited("%s: output word unknown since load: set refused; write all 16 outputs once, or load with outputs=\n",
+		pr_notice_ratelimited("%s: output word unknown since load, so a set cannot keep the lines it does not name: write all 16 outputs once, or load with outputs=\n",
 				      card->name);
 		return -ENODATA;
 	}

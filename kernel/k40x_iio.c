@@ -74,10 +74,14 @@ static int k40x_iio_read_raw(struct iio_dev *indio_dev,
 		ret = IIO_VAL_FRACTIONAL;
 		break;
 	case IIO_CHAN_INFO_OFFSET:
+		*val = 0;
+		ret = IIO_VAL_INT;
 		/* Code 2047.5 is 0 V in a bipolar range. */
-		*val = range_bipolar[r] ? -2047 : 0;
-		*val2 = range_bipolar[r] ? -500000 : 0;
-		ret = IIO_VAL_INT_PLUS_MICRO;
+		if (range_bipolar[r]) {
+			*val = -2047;
+			*val2 = -500000;
+			ret = IIO_VAL_INT_PLUS_MICRO;
+		}
 		break;
 	default:
 		ret = -EINVAL;

@@ -164,7 +164,10 @@ TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
         {&normal_boot(), {"driver-load", "root", "no-ioperm", "user", "rawio", "k40x", "doctor-root",
                           "doctor-user", "doctor-no-ioperm", "doctor-rawio", "panel-K408", "panel-K406",
                           "driver-info-K408", "driver-info-K406", "driver-bad-K408", "driver-bad-K406",
-                          "driver-member", "driver-outsider", "driver-unload", "driver-overlap",
+                          "driver-member", "driver-outsider", "devices-access", "gpio-detect",
+                          "gpio-unknown-word", "gpio-mixed", "gpio-several", "gpio-K406", "gpio-inputs",
+                          "gpio-refused", "iio-info", "iio-K408", "iio-K406", "iio-mixed", "iio-refused",
+                          "driver-unload", "driver-overlap",
                           "driver-overlap-log", "driver-overlap-first", "driver-kernel-log", "end"}},
         {&lockdown_boot(), {"lockdown", "doctor-lockdown", "driver-lockdown", "driver-lockdown-log", "end"}},
     };
