@@ -160,17 +160,19 @@ testing::AssertionResult contains_in_order(const std::vector<std::string>& lines
 }
 
 TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
-    const std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
+    std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
         {&normal_boot(), {"driver-load", "root", "no-ioperm", "user", "rawio", "k40x", "doctor-root",
-                          "doctor-user", "doctor-no-ioperm", "doctor-rawio", "panel-K408", "panel-K406",
-                          "driver-info-K408", "driver-info-K406", "driver-bad-K408", "driver-bad-K406",
-                          "driver-member", "driver-outsider", "devices-access", "gpio-detect",
-                          "gpio-unknown-word", "gpio-mixed", "gpio-several", "gpio-K406", "gpio-inputs",
-                          "gpio-refused", "iio-info", "iio-K408", "iio-K406", "iio-mixed", "iio-refused",
-                          "driver-unload", "driver-overlap",
-                          "driver-overlap-log", "driver-overlap-first", "driver-kernel-log", "end"}},
+                          "doctor-user", "doctor-no-ioperm", "doctor-rawio"}},
         {&lockdown_boot(), {"lockdown", "doctor-lockdown", "driver-lockdown", "driver-lockdown-log", "end"}},
     };
+    if (MACHINE_HAS_PANELS) boots[0].second.insert(boots[0].second.end(), {"panel-K408", "panel-K406"});
+    boots[0].second.insert(boots[0].second.end(),
+                           {"driver-info-K408", "driver-info-K406", "driver-bad-K408", "driver-bad-K406",
+                            "driver-member", "driver-outsider", "devices-access", "gpio-detect",
+                            "gpio-unknown-word", "gpio-mixed", "gpio-several", "gpio-K406", "gpio-inputs",
+                            "gpio-refused", "iio-info", "iio-K408", "iio-K406", "iio-mixed", "iio-refused",
+                            "driver-unload", "driver-overlap",
+                            "driver-overlap-log", "driver-overlap-first", "driver-kernel-log", "end"});
     for (const auto& [b, scenarios] : boots) {
         EXPECT_EQ(b->output.order, scenarios);
         for (const std::string& name : scenarios)
@@ -300,6 +302,7 @@ std::vector<PortAccess> initial_rows(size_t channels) {
 class PanelOnTheMachine : public testing::TestWithParam<Panel> {};
 
 TEST_P(PanelOnTheMachine, WritesTheOutputWordThenPollsOnce) {
+    if (!MACHINE_HAS_PANELS) GTEST_SKIP() << "left out: this build has no windows (no Qt for its processor)";
     const Boot& b = normal_boot();
     EXPECT_TRUE(contains_in_order(b.output.lines.at(GetParam().scenario), GetParam().lines));
     std::vector<PortAccess> expected = GetParam().output_word_and_inputs;
