@@ -48,8 +48,8 @@ using Accesses = std::vector<PortAccess>;
 // the kernel made it, root's (0).
 TEST(Devices, TheRulesGiveTheChipsAndChannelFilesToTheGroup) {
     EXPECT_EQ(lines("devices-access"), (Lines{
-        "/sys/class/misc/k40x-2c0/gpiochip0", "/sys/class/misc/k40x-300/gpiochip1",
-        "/sys/class/misc/k40x-2c0/iio:device0", "/sys/class/misc/k40x-300/iio:device1",
+        "/sys/devices/virtual/misc/k40x-2c0/gpiochip0", "/sys/devices/virtual/misc/k40x-300/gpiochip1",
+        "/sys/devices/virtual/misc/k40x-2c0/iio:device0", "/sys/devices/virtual/misc/k40x-300/iio:device1",
         "crw-rw---- 990 gpiochip0", "crw-rw---- 990 gpiochip1",
         "k40x-2c0:",
         "-rw-rw-r-- 990 out_voltage0_raw", "-rw-rw-r-- 990 out_voltage0_range",
