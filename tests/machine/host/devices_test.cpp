@@ -98,6 +98,8 @@ struct GpioCase {
     Accesses bus;
 };
 
+void PrintTo(const GpioCase& c, std::ostream* out) { *out << c.scenario; }
+
 class GpioScenario : public testing::TestWithParam<GpioCase> {};
 
 TEST_P(GpioScenario, PrintsAndWritesTheExpectedWords) {
