@@ -184,6 +184,6 @@ static void __exit k40x_exit(void)
 module_init(k40x_init);
 module_exit(k40x_exit);
 
-MODULE_DESCRIPTION("K406 and K408 analog output cards: one device file per card");
+MODULE_DESCRIPTION("K406 and K408 analog output cards: a device file, a GPIO chip and an IIO device per card");
 MODULE_AUTHOR("K40x Project <maintainers@k40x.example>");
 MODULE_LICENSE("Dual MIT/GPL");
