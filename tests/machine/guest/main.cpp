@@ -9,6 +9,7 @@
 //   machine_guest driver-transfer DEVICE W:OFFSET:VALUE|R:OFFSET...
 //   machine_guest driver-bad-requests DEVICE
 //   machine_guest driver-hold-and-unload DEVICE
+//   machine_guest gpio-bad-requests CHIP
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "calls.h"
 #include "driver_requests.h"
+#include "gpio_requests.h"
 #include "rights.h"
 
 namespace {
@@ -26,7 +28,7 @@ int usage() {
     std::fputs("usage: machine_guest mark NAME | calls | as-user UID [--rawio] [--group GID] PROGRAM [ARG...]"
                " | without-ioperm PROGRAM [ARG...] | driver-info DEVICE"
                " | driver-transfer DEVICE ACCESS... | driver-bad-requests DEVICE"
-               " | driver-hold-and-unload DEVICE\n",
+               " | driver-hold-and-unload DEVICE | gpio-bad-requests CHIP\n",
                stderr);
     return 2;
 }
@@ -71,5 +73,6 @@ int main(int argc, char** argv) {
         return machine::driver_bad_requests(argv[2]);
     if (std::strcmp(command, "driver-hold-and-unload") == 0 && argc == 3)
         return machine::driver_hold_and_unload(argv[2]);
+    if (std::strcmp(command, "gpio-bad-requests") == 0 && argc == 3) return machine::gpio_bad_requests(argv[2]);
     return usage();
 }

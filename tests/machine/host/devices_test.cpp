@@ -139,14 +139,21 @@ INSTANTIATE_TEST_SUITE_P(Devices, GpioScenario, testing::Values(
     // DI0 DI1 DI7 DI8 DI15 and DI0 DI3 DI8 DI15.
     GpioCase{"gpio-inputs", {"0 1 0 1 1", "exit 0", "1 1 0 1", "exit 0"},
              {R(0x2D1, 0xC3), R(0x2D0, 0x5A), R(0x30E, 0x96), R(0x30F, 0x69)}},
-    // An input driven, an output read, offset 32, and a user outside the
-    // group: refused, nothing on the bus.
+    // An input driven, an output read, offset 32 (libgpiod's tools refuse
+    // it themselves; the raw requests show the kernel does), and a user
+    // outside the group: refused, nothing on the bus.
     GpioCase{"gpio-refused",
              {"/bin/gpioset: error setting the GPIO line values: Invalid argument", "exit 1",
               "/bin/gpioget: error reading GPIO values: Invalid argument", "exit 1",
               "/bin/gpioset: error setting the GPIO line values: Invalid argument", "exit 1",
               "/bin/gpioget: error reading GPIO values: Invalid argument", "exit 1",
-              "/bin/gpioset: error setting the GPIO line values: Permission denied", "exit 1"},
+              "/bin/gpioset: error setting the GPIO line values: Permission denied", "exit 1",
+              // The same and more, through the chip's own requests.
+              "v1 line info at 32 = -1 EINVAL", "v2 line info at 32 = -1 EINVAL",
+              "v1 output at 32 = -1 EINVAL",
+              "v1 input 16 as output = -1 EINVAL", "v1 output 3 as input = -1 EINVAL",
+              "v2 output at 32 = -1 EINVAL", "v2 input 31 as output = -1 EINVAL",
+              "v2 output 15 as input = -1 EINVAL", "exit 0"},
              {}}),
     scenario_name);
 
