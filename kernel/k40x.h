@@ -1,16 +1,24 @@
 /* SPDX-License-Identifier: GPL-2.0 OR MIT */
 /*
- * What the module's parts share about one card: its window, its lock and
- * its device file.
+ * What the module's parts share about one card: its window, its lock, its
+ * device file, its GPIO chip and IIO device, and what was last written to
+ * its registers.
  */
 #ifndef K40X_INTERNAL_H
 #define K40X_INTERNAL_H
 
+#include <linux/bits.h>
+#include <linux/io.h>
 #include <linux/miscdevice.h>
 #include <linux/mutex.h>
 #include <linux/types.h>
 
+#include "uapi/k40x.h"
+
 #define K40X_MAX_CARDS 8
+
+struct iio_dev;
+struct k40x_gpio;
 
 struct k40x_card {
 	unsigned long base;
@@ -19,10 +27,43 @@ struct k40x_card {
 	struct mutex lock;		/* one transfer list at a time */
 	char name[16];			/* "k40x-" and the base in hex */
 	struct miscdevice misc;
+	/*
+	 * The cards' registers cannot be read back, so the driver keeps the
+	 * last byte it wrote to each since load, whichever path wrote it;
+	 * bit n of written_known is set once offset n was written.
+	 */
+	u8 written[K40X_WINDOW_K408];
+	u32 written_known;
+	struct k40x_gpio *gpio;
+	struct iio_dev *iio;
 };
+
+/* One byte to the register at offset, remembered; card->lock held. */
+static inline void k40x_write(struct k40x_card *card, unsigned int offset,
+			      u8 value)
+{
+	outb(value, card->base + offset);
+	card->written[offset] = value;
+	card->written_known |= BIT(offset);
+}
+
+static inline bool k40x_written(const struct k40x_card *card,
+				unsigned int offset)
+{
+	return card->written_known & BIT(offset);
+}
 
 /* Registers the card's device file; the card's window is already claimed. */
 int k40x_cdev_register(struct k40x_card *card);
 void k40x_cdev_unregister(struct k40x_card *card);
+
+/*
+ * The card's GPIO chip and IIO device, under its device file's device;
+ * index is the card's place in the module parameters. Both touch no port.
+ */
+int k40x_gpio_register(struct k40x_card *card, unsigned int index);
+void k40x_gpio_unregister(struct k40x_card *card);
+int k40x_iio_register(struct k40x_card *card, unsigned int index);
+void k40x_iio_unregister(struct k40x_card *card);
 
 #endif /* K40X_INTERNAL_H */

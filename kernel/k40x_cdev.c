@@ -60,12 +60,12 @@ static long k40x_transfer(struct k40x_card *card, void __user *arg)
 		return ret;
 	for (i = 0; i < t.count; i++) {
 		struct k40x_access *a = &t.access[i];
-		unsigned long port = card->base + a->offset;
 
+		/* Writes are remembered: the GPIO lines and IIO codes read them. */
 		if (a->kind == K40X_READ)
-			a->value = inb(port);
+			a->value = inb(card->base + a->offset);
 		else
-			outb(a->value, port);
+			k40x_write(card, a->offset, a->value);
 	}
 	mutex_unlock(&card->lock);
 

@@ -104,10 +104,20 @@ static struct k40x_card *card_create(unsigned int index)
 		       index, first, ret);
 		goto free;
 	}
+	ret = k40x_gpio_register(card, index);
+	if (ret)
+		goto cdev;
+	ret = k40x_iio_register(card, index);
+	if (ret)
+		goto gpio;
 	pr_info("card %u: K%u at ports 0x%lx-0x%lx, /dev/%s\n", index,
 		family_id, first, last, card->name);
 	return card;
 
+gpio:
+	k40x_gpio_unregister(card);
+cdev:
+	k40x_cdev_unregister(card);
 free:
 	mutex_destroy(&card->lock);
 	kfree(card);
@@ -118,6 +128,8 @@ release:
 
 static void card_destroy(struct k40x_card *card)
 {
+	k40x_iio_unregister(card);
+	k40x_gpio_unregister(card);
 	k40x_cdev_unregister(card);
 	release_region(card->base, card->window);
 	mutex_destroy(&card->lock);
@@ -172,6 +184,6 @@ static void __exit k40x_exit(void)
 module_init(k40x_init);
 module_exit(k40x_exit);
 
-MODULE_DESCRIPTION("K406 and K408 analog output cards: one device file per card");
+MODULE_DESCRIPTION("K406 and K408 analog output cards: a device file, a GPIO chip and an IIO device per card");
 MODULE_AUTHOR("K40x Project <maintainers@k40x.example>");
 MODULE_LICENSE("Dual MIT/GPL");

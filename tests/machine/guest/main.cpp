@@ -13,6 +13,7 @@
 //   machine_guest calls-beside-cards      calls where no card is, or half of one
 //   machine_guest hammer COUNT            two processes writing one channel
 //   machine_guest time-calls COUNT        the cost of one call, in nanoseconds
+//   machine_guest gpio-bad-requests CHIP
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "calls.h"
 #include "driver_calls.h"
 #include "driver_requests.h"
+#include "gpio_requests.h"
 #include "rights.h"
 
 namespace {
@@ -32,7 +34,7 @@ int usage() {
                " | without-ioperm PROGRAM [ARG...] | driver-info DEVICE"
                " | driver-transfer DEVICE ACCESS... | driver-bad-requests DEVICE"
                " | driver-hold-and-unload DEVICE | calls-both-cards | calls-beside-cards"
-               " | hammer COUNT | time-calls COUNT\n",
+               " | hammer COUNT | time-calls COUNT | gpio-bad-requests CHIP\n",
                stderr);
     return 2;
 }
@@ -85,5 +87,7 @@ int main(int argc, char** argv) {
         return machine::hammer_one_channel(std::atol(argv[2]));
     if (std::strcmp(command, "time-calls") == 0 && argc == 3)
         return machine::time_calls(std::atol(argv[2]));
+    if (std::strcmp(command, "gpio-bad-requests") == 0 && argc == 3)
+        return machine::gpio_bad_requests(argv[2]);
     return usage();
 }

@@ -175,7 +175,10 @@ TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
     if (MACHINE_HAS_PANELS) boots[0].second.push_back("member-panel-K408");
     boots[0].second.insert(boots[0].second.end(),
                            {"doctor-member", "driver-info-K408", "driver-info-K406", "driver-bad-K408",
-                            "driver-bad-K406", "driver-member", "driver-outsider", "driver-unload", "driver-overlap",
+                            "driver-bad-K406", "driver-member", "driver-outsider", "devices-access", "gpio-detect",
+                            "gpio-unknown-word", "gpio-mixed", "gpio-several", "gpio-K406", "gpio-inputs",
+                            "gpio-refused", "iio-info", "iio-K408", "iio-K406", "iio-mixed", "iio-refused",
+                            "driver-unload", "driver-overlap",
                             "driver-overlap-log", "driver-overlap-first", "driver-kernel-log", "end"});
     for (const auto& [b, scenarios] : boots) {
         EXPECT_EQ(b->output.order, scenarios);

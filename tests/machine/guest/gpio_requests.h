@@ -1,0 +1,19 @@
+// Raw requests to a k40x card's GPIO chip, past what libgpiod's tools let
+// through: each prints one line, "NAME = 0" or "NAME = -1 ERRNO", so the
+// host can set them beside the port accesses the emulator recorded.
+#ifndef TESTS_MACHINE_GUEST_GPIO_REQUESTS_H
+#define TESTS_MACHINE_GUEST_GPIO_REQUESTS_H
+
+namespace machine {
+
+// On `chip` (/dev/gpiochipN of a card): line info and line requests (v1
+// and v2 interfaces) at offset 32, past the chip's last line; an input
+// requested as an output and an output as an input. None may reach the
+// bus. (gpiolib sets up a request's lines one by one, so lines before a bad
+// one in the same request would already be set.) Returns 0 when each got
+// the answer expected, else 1.
+int gpio_bad_requests(const char* chip);
+
+}  // namespace machine
+
+#endif
