@@ -106,7 +106,17 @@ int run_play(const Command& c, std::ostream& err) {
     uint64_t updates = kUnbounded;
     if (!live && c.loops)
         updates = *c.loops > kUnbounded / rows.size() ? kUnbounded : rows.size() * *c.loops;
-    return run_timed(c, updates, steps, &bad, err);
+    // The row last written, up to four columns.
+    return run_timed(c, updates, steps, &bad, err, [&](uint64_t) {
+        std::string text;
+        char value[32];
+        for (size_t column = 0; current && column < current->size() && column < 4; ++column) {
+            std::snprintf(value, sizeof value, "%s%.3f", column ? ", " : "", double{(*current)[column]});
+            text += value;
+        }
+        if (current && current->size() > 4) text += ", ...";
+        return text;
+    });
 }
 
 }  // namespace k40x
