@@ -157,11 +157,13 @@ testing::AssertionResult contains_in_order(const std::vector<std::string>& lines
 }
 
 TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
-    const std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
+    std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
         {&normal_boot(), {"root", "no-ioperm", "user", "rawio", "k40x", "doctor-root", "doctor-user",
-                          "doctor-no-ioperm", "doctor-rawio", "panel-K408", "panel-K406", "end"}},
+                          "doctor-no-ioperm", "doctor-rawio"}},
         {&lockdown_boot(), {"lockdown", "doctor-lockdown", "end"}},
     };
+    if (MACHINE_HAS_PANELS) boots[0].second.insert(boots[0].second.end(), {"panel-K408", "panel-K406"});
+    boots[0].second.push_back("end");
     for (const auto& [b, scenarios] : boots) {
         EXPECT_EQ(b->output.order, scenarios);
         for (const std::string& name : scenarios)
@@ -291,6 +293,7 @@ std::vector<PortAccess> initial_rows(size_t channels) {
 class PanelOnTheMachine : public testing::TestWithParam<Panel> {};
 
 TEST_P(PanelOnTheMachine, WritesTheOutputWordThenPollsOnce) {
+    if (!MACHINE_HAS_PANELS) GTEST_SKIP() << "left out: this build has no windows (no Qt for its processor)";
     const Boot& b = normal_boot();
     EXPECT_TRUE(contains_in_order(b.output.lines.at(GetParam().scenario), GetParam().lines));
     std::vector<PortAccess> expected = GetParam().output_word_and_inputs;
