@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Node k406(card::Family::K406, 0x2C0, 0, std::nullopt);
-    static Node k408(card::Family::K408, 0x300, 2, std::nullopt);
+    static Node k406(card::Family::K406, 0x2C0, {}, std::nullopt);
+    static Node k408(card::Family::K408, 0x300, {2, 2, 2, 2, 2, 2, 2, 2}, std::nullopt);
     static modbus_t* ctx = modbus_new_tcp("127.0.0.1", MODBUS_TCP_DEFAULT_PORT);
     static modbus_mapping_t* scratch = modbus_mapping_new(
         modbus_node::kLines, modbus_node::kLines, modbus_node::kHoldingSpan,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cards_paths.h"
 #include "k406.h"
 #include "log.h"
 #include "node.h"
@@ -17,7 +18,7 @@
 int main(int argc, char** argv) {
     using namespace modbus_node;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const auto parsed = parse_options(args);
+    const auto parsed = parse_options(args, card::load_cards);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         std::cerr << "k40x-modbus: " << error->message << '\n';
         return 2;
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    for (const std::string& warning : options.warnings) log_line("warning: " + warning);
     // Touches no port: only tells whether the ports can be reached.
     if (K406_DriverInit() != ErrNone) {
         if (!options.allow_no_access) {
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);  // before any thread starts
     const int stop_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
 
-    Node node(options.family, options.base, options.start_range, options.watchdog);
+    Node node(options.family, options.base, options.start_ranges, options.watchdog);
     Server server(options, node);
     if (stop_fd < 0 || !server.listen()) return 1;
     std::thread watchdog(&Node::run_watchdog, &node);

@@ -20,13 +20,14 @@ bool in_range(uint16_t config, int value_mv) {
 
 }  // namespace
 
-Node::Node(card::Family family, uint16_t base, uint16_t start_range, std::optional<SafeState> safe)
+Node::Node(card::Family family, uint16_t base, const std::array<uint16_t, 8>& start_ranges,
+           std::optional<SafeState> safe)
     : family_(family),
       base_(base),
       channels_(card::info(family).channels),
       safe_(std::move(safe)),
       last_write_(std::chrono::steady_clock::now()) {
-    ranges_.fill(start_range);
+    ranges_ = start_ranges;
 }
 
 void Node::write_coils(unsigned first, unsigned count, uint32_t bits) {

@@ -20,7 +20,8 @@ namespace modbus_node {
 
 class Node {
 public:
-    Node(card::Family family, uint16_t base, uint16_t start_range,
+    // start_ranges: each channel's config register at start.
+    Node(card::Family family, uint16_t base, const std::array<uint16_t, 8>& start_ranges,
          std::optional<SafeState> safe);
 
     unsigned channels() const { return channels_; }

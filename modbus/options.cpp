@@ -11,8 +11,11 @@ namespace modbus_node {
 
 const char* const kUsage =
     "usage: k40x-modbus FAMILY BASE [options]\n"
+    "       k40x-modbus CARD [options]\n"
     "Serves one K406 or K408 card (FAMILY) at the hex port address BASE to\n"
-    "Modbus TCP clients.\n"
+    "Modbus TCP clients; or the card named CARD in the cards file\n"
+    "(/etc/k40x/cards.toml, see k40x cards --help), whose channels' ranges\n"
+    "are the config registers' values at start.\n"
     "\n"
     "  --listen ADDRESS:PORT     where to listen (default 127.0.0.1:1502;\n"
     "                            [::1]:1502 for IPv6; port 0 picks a free one)\n"
@@ -23,7 +26,11 @@ const char* const kUsage =
     "  --idle-timeout SECONDS    close a connection silent that long\n"
     "                            (default 60; 0 never)\n"
     "  --range R                 every channel's range at start: 0..5 (default),\n"
-    "                            0..10, -5..5, -10..10 or the config code 0..3\n"
+    "                            0..10, -5..5, -10..10 or the config code 0..3;\n"
+    "                            for a CARD, instead of the file's ranges\n"
+    "  --instance NAME           the card's name when the command line gives\n"
+    "                            neither FAMILY BASE nor CARD (for the systemd\n"
+    "                            unit: k40x-modbus@NAME)\n"
     "  --watchdog SECONDS        when no write request came for that long, write\n"
     "  --safe-outputs PATTERN      these outputs (hex) once\n"
     "  --safe-millivolts LIST      and these millivolts: one value for every\n"
@@ -91,9 +98,16 @@ bool parse_safe_millivolts(std::string_view text, SafeState& safe) {
 
 class Parser {
 public:
+    explicit Parser(const CardsLoader& cards) : cards_(cards) {}
     std::variant<Options, UsageError> run(const std::vector<std::string_view>& args);
 
 private:
+    std::optional<UsageError> take_card(std::string_view name);
+    std::optional<UsageError> take_family_base(std::string_view family, std::string_view base);
+
+    const CardsLoader& cards_;
+    std::optional<uint16_t> range_;      // --range
+    std::optional<std::string_view> instance_;
     std::optional<UsageError> option(std::string_view name, std::string_view value);
     std::optional<UsageError> check_watchdog(std::optional<std::string_view> outputs,
                                              std::optional<std::string_view> millivolts);
@@ -126,7 +140,9 @@ std::optional<UsageError> Parser::option(std::string_view name, std::string_view
     } else if (name == "--range") {
         const auto config = card::parse_range(value);
         if (!config) return bad(name, value, "0..5, 0..10, -5..5, -10..10 or 0..3");
-        options_.start_range = *config;
+        range_ = *config;
+    } else if (name == "--instance") {
+        instance_ = value;
     } else if (name == "--watchdog") {
         const auto seconds = parse_seconds(value);
         if (!seconds || *seconds == 0) return bad(name, value, "seconds above 0, up to 86400");
@@ -149,13 +165,13 @@ std::optional<UsageError> Parser::check_watchdog(std::optional<std::string_view>
     safe.outputs = static_cast<uint16_t>(*pattern);
     if (millivolts && !parse_safe_millivolts(*millivolts, safe))
         return bad("--safe-millivolts", *millivolts, "millivolts, one or one per channel");
-    const card::Range& range = card::range(options_.start_range);
     const unsigned channels = card::info(options_.family).channels;
     for (unsigned ch = 0; ch < safe.millivolts.size(); ++ch) {
         const auto& mv = safe.millivolts[ch];
         if (!mv) continue;
         if (ch >= channels)
             return bad("--safe-millivolts", *millivolts, "no more values than channels");
+        const card::Range& range = card::range(options_.start_ranges[ch]);
         if (*mv < range.low * 1000 || *mv > range.high * 1000)
             return bad("--safe-millivolts", *millivolts,
                        std::string("values within the channels' range ") + range.name + " V");
@@ -181,7 +197,7 @@ std::variant<Options, UsageError> Parser::run(const std::vector<std::string_view
         } else if (arg.starts_with("--")) {
             static constexpr std::string_view kWithValue[] = {
                 "--listen", "--allow", "--max-clients", "--idle-timeout", "--range",
-                "--watchdog", "--safe-outputs", "--safe-millivolts"};
+                "--watchdog", "--safe-outputs", "--safe-millivolts", "--instance"};
             bool known = false;
             for (const auto name : kWithValue) known = known || arg == name;
             if (!known) return UsageError{"unknown option " + std::string(arg)};
@@ -198,22 +214,60 @@ std::variant<Options, UsageError> Parser::run(const std::vector<std::string_view
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2) return UsageError{"expected FAMILY BASE (see --help)"};
-    const auto family = card::parse_family(positional[0]);
-    if (!family) return bad("FAMILY", positional[0], "K406 or K408");
-    options_.family = *family;
-    const auto base = parse_hex(positional[1], 0xFFFF);
-    if (!base) return bad("BASE", positional[1], "a hex port address 0..FFFF");
-    options_.base = static_cast<uint16_t>(*base);
+    if (positional.empty() && instance_) positional.push_back(*instance_);
+    std::optional<UsageError> card_error;
+    if (positional.size() == 1 && card::parse_family(positional[0]))
+        return UsageError{"expected FAMILY BASE or CARD (see --help): BASE is missing"};
+    if (positional.size() == 1)
+        card_error = take_card(positional[0]);
+    else if (positional.size() == 2)
+        card_error = take_family_base(positional[0], positional[1]);
+    else
+        return UsageError{"expected FAMILY BASE or CARD (see --help)"};
+    if (card_error) return *card_error;
     if (auto error = check_watchdog(safe_outputs, safe_millivolts)) return *error;
     if (!options_.allow_given) options_.allow = AddressFilter::loopback_only();
     return options_;
 }
 
+std::optional<UsageError> Parser::take_family_base(std::string_view family_text, std::string_view base_text) {
+    const auto family = card::parse_family(family_text);
+    if (!family) return bad("FAMILY", family_text, "K406 or K408");
+    options_.family = *family;
+    const auto base = parse_hex(base_text, 0xFFFF);
+    if (!base) return bad("BASE", base_text, "a hex port address 0..FFFF");
+    options_.base = static_cast<uint16_t>(*base);
+    options_.start_ranges.fill(range_.value_or(0));
+    return std::nullopt;
+}
+
+// The card's family, base and ranges from the cards file; --range wins,
+// with a warning for each channel whose range it changes.
+std::optional<UsageError> Parser::take_card(std::string_view name) {
+    card::CardsResult loaded = cards_ ? cards_() : card::CardsResult{std::vector<card::NamedCard>{}};
+    if (const auto* error = std::get_if<card::CardsError>(&loaded)) return UsageError{error->message};
+    const card::NamedCard* found = card::find_card(std::get<std::vector<card::NamedCard>>(loaded), name);
+    if (!found)
+        return bad("CARD", name, "K406 or K408 with a BASE, or the name of a card in the cards file");
+    options_.family = found->family;
+    options_.base = found->base;
+    options_.card_name = found->name;
+    for (uint16_t ch = 0; ch < card::info(found->family).channels; ++ch) {
+        const auto file = found->channel_range(ch);
+        if (range_ && file && *file != *range_)
+            options_.warnings.push_back("--range " + std::string(card::range(*range_).name) + " differs from " +
+                                        found->name + " channel " + std::to_string(ch) + "'s " +
+                                        card::range(*file).name + " in " + found->file);
+        options_.start_ranges[ch] = range_ ? *range_ : file.value_or(0);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::variant<Options, UsageError> parse_options(const std::vector<std::string_view>& args) {
-    return Parser().run(args);
+std::variant<Options, UsageError> parse_options(const std::vector<std::string_view>& args,
+                                                const CardsLoader& cards) {
+    return Parser(cards).run(args);
 }
 
 }  // namespace modbus_node

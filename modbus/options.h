@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "address_filter.h"
+#include "cards_file.h"
 #include "family.h"
 
 namespace modbus_node {
@@ -34,7 +36,9 @@ struct Options {
     bool read_only = false;
     unsigned max_clients = 8;
     double idle_seconds = 60;               // 0: never close an idle connection
-    uint16_t start_range = 0;               // config code of every channel at start
+    std::array<uint16_t, 8> start_ranges{};  // config code of each channel at start
+    std::optional<std::string> card_name;     // the card was given by its name
+    std::vector<std::string> warnings;        // logged at start
     std::optional<SafeState> watchdog;
     bool allow_no_access = false;
     bool verbose = false;
@@ -45,7 +49,11 @@ struct UsageError {
     std::string message;  // one line naming the argument, no program name
 };
 
-std::variant<Options, UsageError> parse_options(const std::vector<std::string_view>& args);
+// Gives the named cards; called only when the command line names a card.
+using CardsLoader = std::function<card::CardsResult()>;
+
+std::variant<Options, UsageError> parse_options(const std::vector<std::string_view>& args,
+                                                const CardsLoader& cards = {});
 
 extern const char* const kUsage;
 

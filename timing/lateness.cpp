@@ -44,12 +44,17 @@ int64_t LatenessRecorder::value_at_rank(uint64_t rank) const {
     return max_;
 }
 
+// Nearest-rank percentiles: the smallest sample with at least p % of the
+// samples at or below it.
+uint64_t LatenessRecorder::rank(uint64_t percent) const {
+    return std::max<uint64_t>(1, (count_ * percent + 99) / 100);
+}
+
 LatenessSummary LatenessRecorder::summary() const {
     if (count_ == 0) return {};
-    // Nearest-rank percentiles: the smallest sample with at least p % of
-    // the samples at or below it.
-    const auto rank = [&](uint64_t percent) { return std::max<uint64_t>(1, (count_ * percent + 99) / 100); };
     return {count_, min_, value_at_rank(rank(50)), value_at_rank(rank(99)), max_};
 }
+
+int64_t LatenessRecorder::p99_ns() const { return count_ == 0 ? 0 : value_at_rank(rank(99)); }
 
 }  // namespace timing

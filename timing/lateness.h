@@ -25,9 +25,13 @@ public:
     LatenessRecorder();
     void add(int64_t lateness_ns);
     LatenessSummary summary() const;
+    // The p99 so far alone, for a progress display: one pass over the
+    // buckets up to it.
+    int64_t p99_ns() const;
 
 private:
     int64_t value_at_rank(uint64_t rank) const;  // rank 1..count
+    uint64_t rank(uint64_t percent) const;
 
     std::vector<uint64_t> buckets_;
     uint64_t count_ = 0;

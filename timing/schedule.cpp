@@ -80,6 +80,8 @@ RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& ste
     LatenessRecorder lateness;
     WakeMargin margin(spin_ns, period_ns);
     int64_t deadline = clock.now();
+    const int64_t start = deadline;
+    int64_t next_progress = start;
     const auto stop_requested = [&] { return stop && *stop; };
     for (uint64_t n = 0; n < updates; ++n) {
         if (steps.prepare && !steps.prepare(n)) {
@@ -113,7 +115,12 @@ RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& ste
             deadline += behind * period_ns;
         }
         steps.update(n);
-        lateness.add(clock.now() - deadline);
+        const int64_t done = clock.now();
+        lateness.add(done - deadline);
+        if (steps.progress && done >= next_progress) {
+            next_progress = done + steps.progress_every_ns;
+            steps.progress({n + 1, result.missed_deadlines, done - start, lateness.p99_ns()});
+        }
         // After the update: the look costs system calls.
         if (margin.learned()) margin.period_done(clock.processors_busy());
         deadline += period_ns;

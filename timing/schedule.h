@@ -57,13 +57,26 @@ struct Clock {
     std::function<bool()> processors_busy = other_work_fills_processors;
 };
 
+// How far a run has come, for a progress display.
+struct Progress {
+    uint64_t updates = 0;  // made so far; the last was update updates - 1
+    uint64_t missed_deadlines = 0;
+    int64_t elapsed_ns = 0;  // since the first deadline
+    int64_t p99_ns = 0;      // lateness so far
+};
+
 // What a run puts out. prepare(n), when given, gets update n ready before
 // its deadline (reads it, checks it) and returns false when there is
 // nothing more to put out; time it takes counts against the schedule.
-// update(n) makes update n.
+// update(n) makes update n. progress, when given, is called after the first
+// update and then after the first update at least progress_every_ns after
+// the last call, from the clock reading the lateness already takes; its
+// time counts against the schedule too, so it should do little (one write).
 struct Steps {
     std::function<bool(uint64_t)> prepare;
     std::function<void(uint64_t)> update;
+    std::function<void(const Progress&)> progress{};
+    int64_t progress_every_ns = 250'000'000;
 };
 
 // Makes updates n = 0, 1, ... at the deadlines above, sleeping until

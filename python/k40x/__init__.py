@@ -9,11 +9,17 @@ process cannot reach the ports, and arguments that do not fit the C call
 raise ``ValueError`` or ``TypeError`` naming the argument. ``Card.ramp`` and
 ``Card.play`` put out volts at timed updates and return a ``TimingReport``.
 
+``k40x.open("rig")`` opens a card by its name in the cards file
+(``/etc/k40x/cards.toml``; see ``k40x.cards``): its ranges are set, so
+``set_volts(3, 2.5)`` needs no ``range=``, and labels name its channels and
+lines. A bad cards file raises ``CardsFileError`` naming the file and line.
+
 The libraries are loaded from the system's library path, or from the
 directories listed in ``K40X_LIBRARY_PATH`` (separated by ``:``).
 """
 
 from .card import Card
+from .cards import CardsFileError, NamedCard, find_card, load_cards
 from .card_view import CardView
 from .errors import (CardError, ChannelError, ConfigError, LibraryNotFound, NoPortAccess,
                      PortSpaceFileError)
@@ -28,6 +34,7 @@ __all__ = [
     "Card",
     "CardError",
     "CardView",
+    "CardsFileError",
     "ChannelError",
     "ConfigError",
     "Interrupted",
@@ -36,6 +43,7 @@ __all__ = [
     "Layout",
     "LegacyCard",
     "LibraryNotFound",
+    "NamedCard",
     "NoPortAccess",
     "PortSpaceFileError",
     "RANGES",
@@ -43,4 +51,20 @@ __all__ = [
     "RealtimeRefused",
     "SimulatedPortSpace",
     "TimingReport",
+    "load_cards",
 ]
+
+
+def open(name: str) -> Card:
+    """The card named ``name`` in the cards file (letter case aside), ranges and labels set.
+
+    Raises CardsFileError when a cards file is bad or cannot be read (nothing
+    touches a port then), ValueError when no card has that name, and
+    NoPortAccess as ``Card`` does.
+    """
+    named = find_card(load_cards(), name)
+    if named is None:
+        raise ValueError(f"no card named {name!r} in the cards file (k40x cards lists them)")
+    card = Card(named.family, named.base)
+    card._named = named
+    return card

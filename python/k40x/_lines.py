@@ -35,12 +35,12 @@ class DigitalLines(AddressedCard):
         """The output pattern this object last wrote (0 before its first write)."""
         return self._outputs
 
-    def set_output(self, line: SupportsIndex, on: bool) -> None:
-        """Switches one output line, keeping the others as this object last wrote them."""
-        mask = 1 << _checks.line(line)
+    def set_output(self, line: str | SupportsIndex, on: bool) -> None:
+        """Switches one output line (by number, or label on a named card), keeping the others."""
+        mask = 1 << _checks.line(self._number("output", line))
         self.write_outputs(self._outputs | mask if on else self._outputs & ~mask)
 
-    def input(self, line: SupportsIndex) -> bool:
-        """Reads the inputs and returns whether the given line is on."""
-        mask = 1 << _checks.line(line)
+    def input(self, line: str | SupportsIndex) -> bool:
+        """Reads the inputs and returns whether the given line (number or label) is on."""
+        mask = 1 << _checks.line(self._number("input", line))
         return bool(self.read_inputs() & mask)

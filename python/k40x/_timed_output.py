@@ -48,8 +48,8 @@ class TimedOutput(AddressedCard):
     _da_float: Callable[[int, int, int, float], int]  # the library's DaFloat
     _check: Callable[[int, int, int | None], None]  # raises on the library's result code
 
-    def ramp(self, channel: SupportsIndex, *, start: float, stop: float, rate: float,
-             range: str | SupportsIndex, update_hz: float = 100.0,
+    def ramp(self, channel: str | SupportsIndex, *, start: float, stop: float, rate: float,
+             range: str | SupportsIndex | None = None, update_hz: float = 100.0,
              realtime: RealtimeMode = False,
              spin_us: SupportsIndex | Literal["auto"] = "auto") -> TimingReport:
         """Moves a channel from ``start`` to ``stop`` volts at ``rate`` V/s, in even steps.
@@ -58,12 +58,13 @@ class TimedOutput(AddressedCard):
         10000). The first step puts out ``start`` (the card cannot tell what it
         puts out now), the last exactly ``stop``; steps are rounded up to whole
         updates, so the ramp is never faster than ``rate`` (1e-6 to 1e6 V/s).
-        Volts outside ``range`` are refused, never wrapped. Every argument is
+        Volts outside ``range`` are refused, never wrapped. On a card opened by
+        name, ``range`` defaults to the cards file's and channels may be labels. Every argument is
         checked before the first update: ValueError or TypeError naming it.
         Returns the TimingReport; see the class for Ctrl-C and ``realtime``.
         """
         column = self._timed_channels((channel,))[0]
-        limits = range_of(range)
+        limits = range_of(self._range_for(column, range))
         hz = checks.hz("update_hz", update_hz)
         plan = plan_ramp(checks.volts("start", start, limits), checks.volts("stop", stop, limits),
                          checks.rate(rate), hz)
@@ -75,8 +76,8 @@ class TimedOutput(AddressedCard):
 
         return run_timed(hz, realtime, spin_ns, plan.updates, update)
 
-    def play(self, rows: Iterable[Row], *, hz: float, channels: Sequence[SupportsIndex],
-             range: str | SupportsIndex, loop: SupportsIndex | None = 1,
+    def play(self, rows: Iterable[Row], *, hz: float, channels: Sequence[str | SupportsIndex],
+             range: str | SupportsIndex | None = None, loop: SupportsIndex | None = 1,
              realtime: RealtimeMode = False,
              spin_us: SupportsIndex | Literal["auto"] = "auto") -> TimingReport:
         """Puts out rows of volts, ``hz`` rows a second (above 0, at most 10000).
@@ -87,7 +88,7 @@ class TimedOutput(AddressedCard):
 
         A collection of rows (a list, a tuple, a NumPy array) is checked whole
         before the first update: a row of the wrong length, a value that is not
-        a number or lies outside ``range`` raises ValueError or TypeError naming
+        a number or lies outside its channel's range raises ValueError or TypeError naming
         the row (counted from 1) and column, and nothing is written. An
         iterator (a generator, a file's lines turned into rows) is played as it
         comes, once: a bad row stops playing there with that error, the outputs
@@ -95,7 +96,7 @@ class TimedOutput(AddressedCard):
         Returns the TimingReport; see the class for Ctrl-C and ``realtime``.
         """
         columns = self._timed_channels(channels)
-        limits = range_of(range)
+        limits = tuple(range_of(self._range_for(column, range)) for column in columns)
         hz = checks.hz("hz", hz)
         times = checks.loop(loop)
         realtime = check_mode(realtime)
@@ -109,11 +110,11 @@ class TimedOutput(AddressedCard):
             raise ValueError("no rows to play")
 
         def update(n: int) -> None:
-            self._put_row(columns, limits.config, table[n % len(table)])
+            self._put_row(columns, limits, table[n % len(table)])
 
         return run_timed(hz, realtime, spin_ns, None if times is None else len(table) * times, update)
 
-    def _play_live(self, rows: Iterator[Row], columns: tuple[int, ...], limits: Range, hz: float,
+    def _play_live(self, rows: Iterator[Row], columns: tuple[int, ...], limits: tuple[Range, ...], hz: float,
                    realtime: RealtimeMode, spin_ns: int | None) -> TimingReport:
         current: list[tuple[float, ...]] = []
         bad: list[Exception] = []
@@ -130,7 +131,7 @@ class TimedOutput(AddressedCard):
             return True
 
         def update(n: int) -> None:
-            self._put_row(columns, limits.config, current[0])
+            self._put_row(columns, limits, current[0])
 
         report = run_timed(hz, realtime, spin_ns, None, update, prepare)
         if bad:
@@ -138,12 +139,14 @@ class TimedOutput(AddressedCard):
             raise bad[0]
         return report
 
-    def _timed_channels(self, channels: Iterable[SupportsIndex]) -> tuple[int, ...]:
-        return checks.channels(channels, self.channels, self.family)
+    def _timed_channels(self, channels: Iterable[str | SupportsIndex]) -> tuple[int, ...]:
+        if isinstance(channels, (str, bytes)) or not isinstance(channels, Iterable):
+            return checks.channels(channels, self.channels, self.family)  # type: ignore[arg-type]
+        return checks.channels([self._number("channel", c) for c in channels], self.channels, self.family)
 
-    def _put_row(self, columns: tuple[int, ...], config: int, row: tuple[float, ...]) -> None:
-        for channel, volts in zip(columns, row):
-            self._put(channel, config, volts)
+    def _put_row(self, columns: tuple[int, ...], limits: tuple[Range, ...], row: tuple[float, ...]) -> None:
+        for channel, column_range, volts in zip(columns, limits, row):
+            self._put(channel, column_range.config, volts)
 
     def _put(self, channel: int, config: int, volts: float) -> None:
         self._check(self._da_float(self._base, channel, config, volts), channel, config)

@@ -43,6 +43,8 @@ class Card(DigitalLines, TimedOutput):
             )
 
     def __repr__(self) -> str:
+        if self._named:
+            return f"k40x.open({self._named.name!r})"
         return f"Card({self.family!r}, {self._base:#x})"
 
     @property
@@ -50,19 +52,21 @@ class Card(DigitalLines, TimedOutput):
         """libK406's version, 0x0200."""
         return int(self._library.K406_GetDLLVersion())
 
-    def set_volts(self, channel: SupportsIndex, volts: float, range: str | SupportsIndex, *,
-                  wrap: bool = False) -> None:
+    def set_volts(self, channel: str | SupportsIndex, volts: float,
+                  range: str | SupportsIndex | None = None, *, wrap: bool = False) -> None:
         """Sets a channel to a voltage in the range its hardware is set to.
 
         ``range`` is "0..5", "0..10", "-5..5", "-10..10" or the config code
-        0..3. A voltage outside the range (as the single-precision value the
+        0..3; on a card opened by name it defaults to the cards file's range
+        for the channel (a RuntimeWarning when a given one differs), and the
+        channel may be given by its label. A voltage outside the range (as the single-precision value the
         library gets) raises ValueError; with ``wrap=True`` it goes to the
         library, whose code wraps around (6 V in 0..5 gives code 818).
         Raises ChannelError or ConfigError when the library refuses the call.
         """
-        channel = _checks.channel(channel)
+        channel = _checks.channel(self._number("channel", channel))
         volts = _checks.real("volts", volts)
-        config = config_code(range)
+        config = config_code(self._range_for(channel, range))
         single = ctypes.c_float(volts).value
         if not wrap and config < len(RANGES):
             limits = RANGES[config]
@@ -71,9 +75,9 @@ class Card(DigitalLines, TimedOutput):
                                  "(wrap=True lets the library wrap the code around)")
         self._check(self._da_float(self._base, channel, config, single), channel, config)
 
-    def set_code(self, channel: SupportsIndex, code: SupportsIndex) -> None:
-        """Writes a raw 12-bit code (0..0xFFF) to a channel."""
-        channel = _checks.channel(channel)
+    def set_code(self, channel: str | SupportsIndex, code: SupportsIndex) -> None:
+        """Writes a raw 12-bit code (0..0xFFF) to a channel, by number or label."""
+        channel = _checks.channel(self._number("channel", channel))
         code = _checks.integer("code", code, 0xFFF, "a 12-bit code 0..0xFFF")
         self._check(self._da_hex(self._base, channel, code), channel)
 

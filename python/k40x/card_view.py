@@ -34,9 +34,9 @@ class CardView(AddressedCard):
     def _port(self, offset: int) -> int:
         return (self._base + offset) & 0xFFFF
 
-    def code(self, channel: SupportsIndex) -> int:
-        """The 12-bit code last written to a channel (0 if none was)."""
-        channel = _checks.integer("channel", channel, self.channels - 1,
+    def code(self, channel: str | SupportsIndex) -> int:
+        """The 12-bit code last written to a channel (0 if none was); a label on a named card."""
+        channel = _checks.integer("channel", self._number("channel", channel), self.channels - 1,
                                   f"a {self.family} channel 0..{self.channels - 1}")
         high = self._space.written(self._port(2 * channel)) & 0x0F
         return high << 8 | self._space.written(self._port(2 * channel + 1))
@@ -46,9 +46,10 @@ class CardView(AddressedCard):
         """The code of every channel, by channel."""
         return [self.code(channel) for channel in range(self.channels)]
 
-    def volts(self, channel: SupportsIndex, range: str | SupportsIndex) -> float:
-        """The voltage the channel puts out with its code, in the given range."""
-        return range_of(range).volts(self.code(channel))
+    def volts(self, channel: str | SupportsIndex, range: str | SupportsIndex | None = None) -> float:
+        """The voltage the channel puts out with its code, in the given range (on a named card, the file's)."""
+        number = _checks.channel(self._number("channel", channel))
+        return range_of(self._range_for(number, range)).volts(self.code(number))
 
     def _word(self, plane: Callable[[int], int], low: int, high: int) -> int:
         return plane(self._port(high)) << 8 | plane(self._port(low))
@@ -58,9 +59,9 @@ class CardView(AddressedCard):
         """The output word last written to the card."""
         return self._word(self._space.written, self._layout.outputs_low, self._layout.outputs_high)
 
-    def output(self, line: SupportsIndex) -> bool:
-        """Whether an output line is on."""
-        return bool(self.outputs >> _checks.line(line) & 1)
+    def output(self, line: str | SupportsIndex) -> bool:
+        """Whether an output line (a label on a named card) is on."""
+        return bool(self.outputs >> _checks.line(self._number("output", line)) & 1)
 
     @property
     def inputs(self) -> int:
@@ -77,7 +78,7 @@ class CardView(AddressedCard):
         """Whether an input line reads on."""
         return bool(self.inputs >> _checks.line(line) & 1)
 
-    def set_input(self, line: SupportsIndex, on: bool) -> None:
-        """Sets one input line, leaving the others as they are."""
-        mask = 1 << _checks.line(line)
+    def set_input(self, line: str | SupportsIndex, on: bool) -> None:
+        """Sets one input line (a label on a named card), leaving the others as they are."""
+        mask = 1 << _checks.line(self._number("input", line))
         self.inputs = self.inputs | mask if on else self.inputs & ~mask

@@ -40,15 +40,19 @@ from __future__ import annotations
 import os
 import shutil
 import tempfile
-from collections.abc import Iterator
+import textwrap
+from collections.abc import Callable, Iterator
 from dataclasses import dataclass
+from pathlib import Path
 
 import pytest
 
 from . import _library
+from .card_view import CardView
+from .cards import read_cards_file
 from .portspace import SimulatedPortSpace
 
-__all__ = ["sim_card"]
+__all__ = ["sim_card", "sim_cards"]
 
 _VARIABLE = "PORTIO_SIM"
 
@@ -187,3 +191,30 @@ def sim_card() -> Iterator[SimulatedPortSpace]:
     _check_binding(_session.space.path)
     _session.space.reset()
     yield _session.space
+
+
+@pytest.fixture
+def sim_cards(sim_card: SimulatedPortSpace, tmp_path: Path,
+              monkeypatch: pytest.MonkeyPatch) -> Callable[[str], dict[str, CardView]]:
+    """Names cards on the simulated card from a small TOML text, for this test.
+
+    ``sim_cards('''[rig] family = "K408" ...''')`` writes the text as the
+    cards file that ``K40X_CARDS`` names (the user's own file is set aside),
+    so ``k40x.open("rig")`` and the programs the test starts read it, and
+    returns a view of each card by name, which reads its channels in the
+    file's ranges (``.volts("heater")``). A bad text raises CardsFileError.
+    """
+
+    def write(text: str) -> dict[str, CardView]:
+        path = tmp_path / "cards.toml"
+        path.write_text(textwrap.dedent(text), encoding="utf-8")
+        monkeypatch.setenv("K40X_CARDS", str(path))
+        monkeypatch.setenv("XDG_CONFIG_HOME", str(tmp_path / "xdg-config"))
+        views = {}
+        for named in read_cards_file(str(path)):
+            view = sim_card.card(named.family, named.base)
+            view._named = named
+            views[named.name] = view
+        return views
+
+    return write

@@ -29,6 +29,28 @@ struct FakeTime {
 
 constexpr int64_t kPeriod = 1000;
 
+TEST(Schedule, ProgressComesAfterTheFirstUpdateThenEveryIntervalWithTheRunSoFar) {
+    FakeTime time;
+    time.wake_late = 30;
+    time.cost = [](uint64_t n) { return n == 4 ? int64_t{2500} : int64_t{0}; };  // misses one deadline
+    Steps steps = time.steps();
+    std::vector<Progress> seen;
+    steps.progress = [&](const Progress& p) { seen.push_back(p); };
+    steps.progress_every_ns = 2500;
+    run_at_deadlines(kPeriod, 10, steps, nullptr, 0, time.clock());
+    std::vector<uint64_t> updates;
+    for (const Progress& p : seen) updates.push_back(p.updates);
+    // Updates end at 0, 1030, 2030, 3030, 6530 (4 is slow), 6530, 7030,
+    // 8030, 9030: calls at 0 and then at the first end 2500 after the last.
+    EXPECT_EQ(updates, (std::vector<uint64_t>{1, 4, 5, 9}));
+    EXPECT_EQ(seen[1].missed_deadlines, 0u);
+    EXPECT_EQ(seen.back().missed_deadlines, 1u);
+    EXPECT_EQ(seen.back().elapsed_ns, 9030);
+    EXPECT_EQ(seen.front().p99_ns, 0);
+    EXPECT_EQ(seen[1].p99_ns, 30);
+    EXPECT_EQ(seen.back().p99_ns, 2530);
+}
+
 TEST(Schedule, UpdatesStayOnTheGridWhateverTheLateness) {
     const struct {
         const char* name;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cards_paths.h"
 #include "demo_file.h"
 #include "sim_window.h"
 
@@ -57,8 +58,20 @@ int main(int argc, char** argv) {
             return usage(("unexpected argument \"" + arg + "\"").c_str());
         }
     }
+    // The cards file only names what is shown: a bad one is reported and
+    // the window goes on without names.
+    std::vector<card::NamedCard> named;
+    QString cards_problem;
+    card::CardsResult cards = card::load_cards();
+    if (auto* error = std::get_if<card::CardsError>(&cards)) {
+        std::fprintf(stderr, "k40x-sim: %s\n", error->message.c_str());
+        cards_problem = QString::fromStdString(error->message);
+    } else {
+        named = std::move(std::get<std::vector<card::NamedCard>>(cards));
+    }
     QApplication app(argc, argv);
-    sim::SimWindow window(QString::fromStdString(file), family, static_cast<uint16_t>(base));
+    sim::SimWindow window(QString::fromStdString(file), family, static_cast<uint16_t>(base), nullptr,
+                          std::move(named), cards_problem);
     // Top right of the screen: beside a panel, which opens towards the left.
     window.adjustSize();
     const QRect area = window.screen()->availableGeometry();

@@ -24,25 +24,38 @@ QString hex(unsigned value, int digits) {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 
-// A box with one widget per digital line, each above its line number.
+// A box with one widget per digital line, each above its line number
+// (and label, when the card has one for it).
 template <typename MakeWidget>
-QGroupBox* bit_row(const QString& title, MakeWidget make) {
+QGroupBox* bit_row(const QString& title, MakeWidget make, std::array<QLabel*, 16>& names) {
     auto* box = new QGroupBox(title);
     auto* grid = new QGridLayout(box);
     for (int bit = 0; bit < 16; ++bit) {
         grid->addWidget(make(bit), 0, bit, Qt::AlignHCenter);
-        grid->addWidget(new QLabel(QString::number(bit)), 1, bit, Qt::AlignHCenter);
+        names[bit] = new QLabel(QString::number(bit));
+        names[bit]->setAlignment(Qt::AlignHCenter);
+        grid->addWidget(names[bit], 1, bit, Qt::AlignHCenter);
     }
     return box;
 }
 
+card::Family as_named(card::Family f) { return f == card::Family::K408Legacy ? card::Family::K408 : f; }
+
 }  // namespace
 
-SimWindow::SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent)
-    : QWidget(parent), sim_(file.toStdString()), family_(family), base_(base) {
+SimWindow::SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent,
+                     std::vector<card::NamedCard> named, const QString& cards_problem)
+    : QWidget(parent), sim_(file.toStdString()), family_(family), base_(base), named_(std::move(named)) {
     setWindowTitle(QStringLiteral("Virtual card - %1").arg(file));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(build_header(file));
+    if (!cards_problem.isEmpty()) {
+        auto* problem = new QLabel(QStringLiteral("Cards file not used: %1").arg(cards_problem));
+        problem->setObjectName(QStringLiteral("cardsProblem"));
+        problem->setWordWrap(true);
+        problem->setStyleSheet(QStringLiteral("color: #b00000"));
+        layout->addWidget(problem);
+    }
     if (!sim_.is_open()) {
         auto* message = new QLabel(QStringLiteral("Cannot use %1: %2.")
                                        .arg(file, QString::fromUtf8(portsim::describe(sim_.status()))));
@@ -85,6 +98,18 @@ QWidget* SimWindow::build_header(const QString& file) {
     base_edit_->setMaximumWidth(70);
     base_edit_->setToolTip(QStringLiteral("Base address, hex 0..FFFF"));
     row->addWidget(base_edit_);
+    if (!named_.empty()) {
+        named_box_ = new QComboBox;
+        named_box_->setObjectName(QStringLiteral("named"));
+        named_box_->setToolTip(QStringLiteral("The cards of the cards file"));
+        named_box_->addItem(QStringLiteral("(no name)"));
+        for (const card::NamedCard& n : named_)
+            named_box_->addItem(QStringLiteral("%1: %2 at %3")
+                                    .arg(QString::fromStdString(n.name), QString::fromLatin1(card::info(n.family).name),
+                                         hex(n.base, 3)));
+        row->addWidget(named_box_);
+        connect(named_box_, &QComboBox::activated, this, &SimWindow::choose_named);
+    }
     row->addStretch();
     count_label_ = new QLabel;
     count_label_->setObjectName(QStringLiteral("accessCount"));
@@ -146,7 +171,7 @@ QWidget* SimWindow::build_outputs() {
         lamps_[bit] = new Lamp;
         lamps_[bit]->setObjectName(QStringLiteral("lamp%1").arg(bit));
         return lamps_[bit];
-    });
+    }, output_names_);
 }
 
 QWidget* SimWindow::build_inputs() {
@@ -156,7 +181,7 @@ QWidget* SimWindow::build_inputs() {
         connect(switches_[bit], &QCheckBox::toggled, this,
                 [this, bit](bool on) { flip_input(bit, on); });
         return switches_[bit];
-    });
+    }, input_names_);
 }
 
 void SimWindow::choose_family(int index) {
@@ -171,8 +196,43 @@ void SimWindow::choose_family(int index) {
     }
     chart_->set_channels(channels);
     history_.clear();  // another card's channels
+    show_names();
     stale_ = true;
     refresh();
+}
+
+void SimWindow::choose_named(int index) {
+    if (index <= 0) return;
+    const card::NamedCard& n = named_[static_cast<size_t>(index - 1)];
+    base_ = n.base;
+    base_edit_->setText(hex(n.base, 3));
+    base_edit_->setStyleSheet(QString());
+    for (int i = 0; i < family_box_->count(); ++i)
+        if (kFamilies[i] == n.family) family_box_->setCurrentIndex(i);
+    choose_family(family_box_->currentIndex());
+}
+
+const card::NamedCard* SimWindow::shown_named() const {
+    for (const card::NamedCard& n : named_)
+        if (n.family == as_named(family_) && n.base == base_) return &n;
+    return nullptr;
+}
+
+void SimWindow::show_names() {
+    const card::NamedCard* n = shown_named();
+    if (named_box_) named_box_->setCurrentIndex(n ? static_cast<int>(n - named_.data()) + 1 : 0);
+    const auto with_label = [&](const QString& text, card::LineKind kind, uint16_t number, const char* glue) {
+        const std::string label = n ? n->label(kind, number) : std::string();
+        return label.empty() ? text : text + QLatin1String(glue) + QString::fromStdString(label);
+    };
+    for (uint16_t c = 0; c < registers::kK408Channels; ++c) {
+        channels_[c].name->setText(with_label(QStringLiteral("Channel %1").arg(c), card::LineKind::Channel, c, " "));
+        if (const auto range = n ? n->channel_range(c) : std::nullopt) channels_[c].range->setCurrentIndex(*range);
+    }
+    for (uint16_t bit = 0; bit < 16; ++bit) {
+        output_names_[bit]->setText(with_label(QString::number(bit), card::LineKind::Output, bit, "\n"));
+        input_names_[bit]->setText(with_label(QString::number(bit), card::LineKind::Input, bit, "\n"));
+    }
 }
 
 void SimWindow::choose_base() {
@@ -185,6 +245,7 @@ void SimWindow::choose_base() {
     base_edit_->setStyleSheet(QString());
     base_ = static_cast<uint16_t>(value);
     history_.clear();
+    show_names();
     stale_ = true;
     refresh();
 }

@@ -5,6 +5,10 @@
 // outputs as lamps, the 16 inputs as switches that set the input
 // plane, and the number of port accesses so far.
 //
+// With named cards (from the cards file), a card shown at a named card's
+// family and base shows its name, its channels' ranges and the labels of
+// its channels and lines; a box picks a named card.
+//
 // The window only reads and sets the file; decoding lives in card_state.h.
 // A timer refreshes it 25 times a second; a refresh reads a few bytes,
 // adds them to the chart and touches the other widgets only when something
@@ -16,8 +20,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "card_state.h"
+#include "named_card.h"
 #include "simcard.h"
 #include "volts_history.h"
 
@@ -40,7 +46,10 @@ public:
 
     // Opens (creating if missing) the file; a file that is not a simulated
     // port space gets a message in the window instead of the card.
-    SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent = nullptr);
+    // `named` are the cards of the cards file; `cards_problem`, when not
+    // empty, is why they could not be read (shown in the window).
+    SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent = nullptr,
+              std::vector<card::NamedCard> named = {}, const QString& cards_problem = {});
 
     bool card_open() const { return sim_.is_open(); }
     const VoltsHistory& history() const { return history_; }
@@ -65,6 +74,10 @@ private:
     QWidget* build_inputs();
     void choose_family(int index);
     void choose_base();
+    void choose_named(int index);
+    // The named card at the shown family and base, or null.
+    const card::NamedCard* shown_named() const;
+    void show_names();
     void flip_input(int bit, bool on);
     void show_channel(int channel, uint16_t code);
     void show_state(const card::CardState& state);
@@ -80,6 +93,10 @@ private:
     QComboBox* family_box_ = nullptr;
     QLineEdit* base_edit_ = nullptr;
     QLabel* count_label_ = nullptr;
+    QComboBox* named_box_ = nullptr;
+    std::vector<card::NamedCard> named_;
+    std::array<QLabel*, 16> output_names_{};
+    std::array<QLabel*, 16> input_names_{};
     VoltsChart* chart_ = nullptr;
     std::array<ChannelRow, registers::kK408Channels> channels_{};
     std::array<Lamp*, 16> lamps_{};

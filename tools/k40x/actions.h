@@ -15,6 +15,7 @@ int run_trace(const Command& command, std::ostream& out, std::ostream& err);
 int run_doctor(const Command& command, std::ostream& out, std::ostream& err);
 int run_ramp(const Command& command, std::ostream& err);  // reports on err
 int run_play(const Command& command, std::ostream& err);
+int run_cards(const Command& command, std::ostream& out, std::ostream& err);
 
 }  // namespace k40x
 

@@ -33,6 +33,7 @@ int run_analog(const Command& c, std::ostream& out, std::ostream& err) {
     } else {
         da_hex(c.family, c.base, c.channel, code);
     }
+    if (c.named) out << c.named->name << ": ";
     out << format("%s 0x%X channel %u: code %u (0x%X) = ", card::info(c.family).name,
                   unsigned{c.base}, unsigned{c.channel}, unsigned{code}, unsigned{code});
     if (c.range) {

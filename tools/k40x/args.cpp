@@ -45,6 +45,7 @@ const std::vector<Syntax>& syntaxes() {
         {Action::Play, "play", {"FAMILY", "BASE", "FILE"}, 3,
          {{"--range"}, {"--hz"}, {"--channels"}, {"--loop"}, {"--realtime", Takes::OptionalValue},
           {"--spin-us"}, {"--stats"}}},
+        {Action::Cards, "cards", {}, 0, {{"--check", Takes::Nothing}, {"--modprobe", Takes::Nothing}}},
     };
     return table;
 }
@@ -60,18 +61,30 @@ bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 // Builds the Command for one subcommand; the first fault ends the parse.
 class Parser {
 public:
-    Parser(const Syntax& syntax) : syntax_(syntax) { command_.action = syntax.action; }
+    Parser(const Syntax& syntax, const CardsLoader& cards) : syntax_(syntax), cards_(cards) {
+        command_.action = syntax.action;
+    }
 
     ParseResult parse(const std::vector<std::string_view>& args) {
         if (!split(args)) return error_;
-        if (positionals_.size() < syntax_.required)
-            return fail("missing " + std::string(syntax_.positionals[positionals_.size()]));
-        if (positionals_.size() > syntax_.positionals.size())
-            return fail("unexpected argument " + quoted(positionals_[syntax_.positionals.size()]));
-        if (syntax_.action == Action::Doctor && positionals_.size() == 1)
-            return fail("missing BASE (doctor takes FAMILY and BASE together, or neither)");
+        // A word that is not a family in FAMILY's place is a card's name,
+        // standing for FAMILY and BASE, when what follows fits that form.
+        std::vector<std::string_view> names = syntax_.positionals;
+        size_t required = syntax_.required;
+        if (!positionals_.empty() && names.size() >= 2 && names[0] == "FAMILY" &&
+            !card::parse_family(positionals_[0]) && positionals_.size() < names.size()) {
+            names.erase(names.begin(), names.begin() + 2);
+            names.insert(names.begin(), "CARD");
+            required = required ? required - 1 : 0;
+        }
+        if (positionals_.size() < required)
+            return fail("missing " + std::string(names[positionals_.size()]));
+        if (positionals_.size() > names.size())
+            return fail("unexpected argument " + quoted(positionals_[names.size()]));
+        if (syntax_.action == Action::Doctor && positionals_.size() == 1 && names[0] == "FAMILY")
+            return fail("missing BASE (doctor takes FAMILY and BASE together, a card's name, or neither)");
         for (size_t i = 0; i < positionals_.size(); ++i)
-            if (!take_positional(syntax_.positionals[i], positionals_[i])) return error_;
+            if (!take_positional(names[i], positionals_[i])) return error_;
         for (const auto& [name, value] : options_)
             if (!take_option(name, value)) return error_;
         if (!check_combination()) return error_;
@@ -136,16 +149,66 @@ private:
         return true;
     }
 
+    bool take_card(std::string_view text) {
+        card::CardsResult loaded = cards_ ? cards_() : card::CardsResult{std::vector<card::NamedCard>{}};
+        if (const auto* error = std::get_if<card::CardsError>(&loaded)) {
+            fail(error->message);
+            return false;
+        }
+        const card::NamedCard* found = card::find_card(std::get<std::vector<card::NamedCard>>(loaded), text);
+        if (!found)
+            return bad("CARD", text, "expected K406, K408 or the name of a card in the cards file "
+                                     "(k40x cards lists them)");
+        command_.named = *found;
+        command_.family = found->family;
+        command_.base = found->base;
+        command_.has_card = true;
+        return true;
+    }
+
+    // A hex pattern, or on a named card, output labels joined by commas:
+    // those outputs on, the others off. A label wins over the same hex.
+    std::optional<uint16_t> parse_pattern(std::string_view text) {
+        if (command_.named) {
+            uint16_t pattern = 0;
+            bool labels = true;
+            for (size_t start = 0; labels;) {
+                const size_t comma = std::min(text.find(',', start), text.size());
+                const std::string_view item = text.substr(start, comma - start);
+                const auto line = command_.named->find(card::LineKind::Output, item);
+                labels = line && !command_.named->label(card::LineKind::Output, *line).empty() &&
+                         command_.named->label(card::LineKind::Output, *line) == item;
+                if (labels) pattern = static_cast<uint16_t>(pattern | 1u << *line);
+                if (comma == text.size()) break;
+                start = comma + 1;
+            }
+            if (labels) return pattern;
+        }
+        const auto pattern = parse_hex(text, 0xFFFF);
+        if (!pattern) return std::nullopt;
+        return static_cast<uint16_t>(*pattern);
+    }
+
     bool take_positional(std::string_view name, std::string_view text) {
-        if (name == "FAMILY") {
+        if (name == "CARD") {
+            return take_card(text);
+        } else if (name == "FAMILY") {
             const auto family = card::parse_family(text);
-            if (!family) return bad(name, text, "expected K406 or K408");
+            if (!family) return bad(name, text, "expected K406 or K408 (or a card's name for FAMILY BASE)");
             command_.family = *family;
             command_.has_card = true;
         } else if (name == "BASE") {
             const auto base = parse_hex(text, 0xFFFF);
             if (!base) return bad(name, text, "expected a hex port address 0..FFFF");
             command_.base = static_cast<uint16_t>(*base);
+        } else if (name == "CHANNEL" && command_.named) {
+            const auto channel = command_.named->find(card::LineKind::Channel, text);
+            if (!channel)
+                return bad(name, text,
+                           command_.named->name + " has channels 0.." +
+                               std::to_string(card::info(command_.family).channels - 1) +
+                               ", or give a channel's label");
+            command_.channel = *channel;
         } else if (name == "CHANNEL") {
             const uint16_t channels = card::info(command_.family).channels;
             const auto channel = parse_decimal(text, channels - 1u);
@@ -164,9 +227,12 @@ private:
             if (!code) return bad(name, text, "expected a hex 12-bit code 0..FFF");
             command_.code = static_cast<uint16_t>(*code);
         } else if (name == "PATTERN") {
-            const auto pattern = parse_hex(text, 0xFFFF);
-            if (!pattern) return bad(name, text, "expected a hex 16-bit pattern 0..FFFF");
-            command_.pattern = static_cast<uint16_t>(*pattern);
+            const auto pattern = parse_pattern(text);
+            if (!pattern)
+                return bad(name, text,
+                           command_.named ? "expected a hex 16-bit pattern 0..FFFF or output labels such as pump,fan"
+                                          : "expected a hex 16-bit pattern 0..FFFF");
+            command_.pattern = *pattern;
         } else if (name == "FILE") {
             if (text.empty()) return bad(name, text, "expected a file name");
             command_.file = std::string(text);
@@ -198,6 +264,10 @@ private:
             command_.count = *count;
         } else if (name == "--follow") {
             command_.follow = true;
+        } else if (name == "--check") {
+            command_.check = true;
+        } else if (name == "--modprobe") {
+            command_.modprobe = true;
         } else if (const auto expected = take_timed_option(name, value, command_)) {
             return bad(name, value, *expected);
         }
@@ -218,18 +288,46 @@ private:
         return bad(what, text, std::string("outside the range ") + r.name + " V");
     }
 
-    // Checks that need more than one argument.
-    bool check_combination() {
+    // A channel's range: --range, else the cards file's; none for a card
+    // given as FAMILY BASE without --range. --range wins with a warning
+    // when the file says otherwise.
+    std::optional<uint16_t> channel_range(uint16_t channel) {
+        const auto file = command_.named ? command_.named->channel_range(channel) : std::nullopt;
+        if (command_.range && file && *file != *command_.range)
+            command_.warnings.push_back(std::string(syntax_.name) + ": warning: --range " +
+                                        card::range(*command_.range).name + " differs from " +
+                                        command_.named->name + " channel " + std::to_string(channel) +
+                                        "'s " + card::range(*file).name + " in " + command_.named->file +
+                                        "; using " + card::range(*command_.range).name);
+        return command_.range ? command_.range : file;
+    }
+
+    // The range a channel must have to be set in volts.
+    bool need_range(uint16_t channel, std::optional<uint16_t>& range) {
         static constexpr const char* kRangeWhy =
             "the channel's output range: 0..5, 0..10, -5..5 or -10..10";
+        range = channel_range(channel);
+        if (range) return true;
+        if (!command_.named) return !missing("--range", kRangeWhy);
+        const card::NamedCard& n = *command_.named;
+        fail(n.name + " channel " + std::to_string(channel) + " has no range: give --range R, or range = \"R\" under [" +
+             n.name + "] or [" + n.name + ".channel." + std::to_string(channel) + "] in " + n.file);
+        return false;
+    }
+
+    // Checks that need more than one argument.
+    bool check_combination() {
         switch (syntax_.action) {
             case Action::Da:
-                if (missing("--range", kRangeWhy)) return false;
+                if (!need_range(command_.channel, command_.range)) return false;
                 return inside_range("VOLTS", volts_text_, command_.volts);
+            case Action::Hex:
+                command_.range = channel_range(command_.channel);
+                return true;
             case Action::Ramp:
                 if (missing("--from", "a card cannot tell what it puts out now") ||
                     missing("--to", "the volts to end on") || missing("--rate", "volts per second") ||
-                    missing("--range", kRangeWhy))
+                    !need_range(command_.channel, command_.range))
                     return false;
                 return inside_range("--from", options_["--from"], *command_.from) &&
                        inside_range("--to", options_["--to"], *command_.to);
@@ -238,15 +336,28 @@ private:
                     fail("--loop needs a FILE (standard input is played once, as it comes)");
                     return false;
                 }
-                return !missing("--range", kRangeWhy) &&
-                       !missing("--hz", "updates per second") &&
-                       !missing("--channels", "the channel of each column, such as 0,1");
+                if (missing("--hz", "updates per second") ||
+                    missing("--channels", "the channel of each column, such as 0,1"))
+                    return false;
+                for (const uint16_t channel : command_.channels) {
+                    std::optional<uint16_t> range;
+                    if (!need_range(channel, range)) return false;
+                    command_.ranges.push_back(*range);
+                }
+                return true;
+            case Action::Cards:
+                if (command_.check && command_.modprobe) {
+                    fail("--check and --modprobe do not go together");
+                    return false;
+                }
+                return true;
             default:
                 return true;
         }
     }
 
     const Syntax& syntax_;
+    const CardsLoader& cards_;
     Command command_;
     UsageError error_;
     std::vector<std::string_view> positionals_;
@@ -256,21 +367,7 @@ private:
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
+std::string quoted(std::string_view text) { return card::quoted(text); }
 
 const char* action_name(Action action) {
     for (const Syntax& s : syntaxes())
@@ -278,7 +375,7 @@ const char* action_name(Action action) {
     return "k40x";
 }
 
-ParseResult parse_args(const std::vector<std::string_view>& args) {
+ParseResult parse_args(const std::vector<std::string_view>& args, const CardsLoader& cards) {
     if (args.empty()) return UsageError{"missing subcommand (see k40x --help)"};
     Command help;
     if (is_help(args[0])) return help;
@@ -302,7 +399,7 @@ ParseResult parse_args(const std::vector<std::string_view>& args) {
             return help;
         }
     }
-    return Parser(*syntax).parse(rest);
+    return Parser(*syntax, cards).parse(rest);
 }
 
 }  // namespace k40x

@@ -6,11 +6,13 @@
 #ifndef TOOLS_K40X_ARGS_H
 #define TOOLS_K40X_ARGS_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "cards_file.h"
 #include "command.h"
 
 namespace k40x {
@@ -23,12 +25,17 @@ struct UsageError {
 
 using ParseResult = std::variant<Command, UsageError>;
 
-// args are the arguments after the program name.
-ParseResult parse_args(const std::vector<std::string_view>& args);
+// Gives the named cards; called only when a command names a card, so the
+// FAMILY BASE form never depends on the cards file.
+using CardsLoader = std::function<card::CardsResult()>;
+
+// args are the arguments after the program name. Without a loader no card
+// has a name.
+ParseResult parse_args(const std::vector<std::string_view>& args, const CardsLoader& cards = {});
 
 // Text in double quotes for an error line; control characters are escaped
 // so that the message stays one line and cannot drive the terminal.
-std::string quoted(std::string_view text);
+std::string quoted(std::string_view text);  // card::quoted()
 
 // The subcommand's name as typed ("da", "trace"); "k40x" for Action::Help.
 const char* action_name(Action action);

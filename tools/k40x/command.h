@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "family.h"
+#include "named_card.h"
 #include "realtime.h"
 
 namespace k40x {
 
-enum class Action { Help, Da, Hex, Do, Di, Watch, Trace, Doctor, Ramp, Play };
+enum class Action { Help, Da, Hex, Do, Di, Watch, Trace, Doctor, Ramp, Play, Cards };
 
 // How di and watch print the input word.
 enum class Format { Hex, Bin, Lines };
@@ -39,10 +40,12 @@ struct Command {
     Action help_topic = Action::Help;  // for Help: the subcommand, or Help for all
     card::Family family = card::Family::K406;
     uint16_t base = 0;
-    bool has_card = false;  // doctor: FAMILY and BASE were given
+    bool has_card = false;  // doctor: FAMILY and BASE, or a card's name, were given
+    std::optional<card::NamedCard> named;  // the card was given by its name in the cards file
+    std::vector<std::string> warnings;     // one line each, printed before anything is done
     uint16_t channel = 0;
     float volts = 0;
-    std::optional<uint16_t> range;  // config code 0..3
+    std::optional<uint16_t> range;  // config code 0..3: --range, else the cards file's
     uint16_t code = 0;
     uint16_t pattern = 0;
     Format format = Format::Hex;
@@ -56,10 +59,15 @@ struct Command {
     double rate = 0;                // ramp: V/s
     double hz = kDefaultRampHz;     // updates per second
     std::vector<uint16_t> channels;  // play: one column per channel, in order
+    std::vector<uint16_t> ranges;    // play: each column's config code
     std::optional<uint64_t> loops = 1;  // play: times through the rows; none: until interrupted
     timing::RealtimeMode realtime = timing::RealtimeMode::Off;
     std::optional<int64_t> spin_ns;  // waited out on the clock before each deadline; none: learned
     StatsFormat stats = StatsFormat::Text;
+
+    // cards
+    bool check = false;     // --check: only validate the files
+    bool modprobe = false;  // --modprobe: the kernel driver's options line
 };
 
 }  // namespace k40x

@@ -12,17 +12,18 @@ namespace k40x {
 
 int run_digital(const Command& c, std::ostream& out, std::ostream& err) {
     if (!has_port_access()) return no_port_access(c.action, err);
+    const card::NamedCard* labels = c.named ? &*c.named : nullptr;
     switch (c.action) {
         case Action::Do:
             write_outputs(c.family, c.base, c.pattern);
             return kExitOk;
         case Action::Di:
-            out << format_inputs(read_inputs(c.family, c.base), c.format);
+            out << format_inputs(read_inputs(c.family, c.base), c.format, 0xFFFF, labels);
             return kExitOk;
         default: {
             const auto interval = std::chrono::milliseconds(c.interval_ms);
             watch_inputs([&] { return read_inputs(c.family, c.base); },
-                         [&] { std::this_thread::sleep_for(interval); }, c.format, c.count, out);
+                         [&] { std::this_thread::sleep_for(interval); }, c.format, c.count, out, labels);
             return kExitOk;
         }
     }

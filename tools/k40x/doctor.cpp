@@ -23,6 +23,10 @@ int run_doctor(const Command& c, std::ostream& out, std::ostream&) {
                                    : e.way_text)
         << ".\n";
     if (!c.has_card) return kExitOk;
+    // A named card got here only through a cards file that parsed whole.
+    if (c.named)
+        out << c.named->name << " in " << c.named->file << ": " << card::info(c.family).name << " at "
+            << card::window_text(c.family, c.base) << "; the file parses.\n";
 
     const uint16_t inputs = read_inputs(c.family, c.base);
     char card[96];

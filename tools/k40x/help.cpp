@@ -5,7 +5,9 @@ namespace {
 
 #define K40X_COMMON_TERMS                                                          \
     "  FAMILY    K406 (channels 0..5) or K408 (channels 0..7)\n"                  \
-    "  BASE      the card's base port address, hex 0..FFFF, with or without 0x\n"
+    "  BASE      the card's base port address, hex 0..FFFF, with or without 0x\n" \
+    "  CARD      instead of FAMILY BASE: a card's name in the cards file, which\n" \
+    "            gives its family, base, ranges and labels (see k40x cards --help)\n"
 
 #define K40X_EXIT_STATUS                                                           \
     "Exit status: 0 done; 1 failed (no port access, unusable file, nothing\n"     \
@@ -29,6 +31,7 @@ constexpr const char* kOverview =
     "                                           move a channel in even steps\n"
     "  play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT] FILE|-\n"
     "                                           put out rows of volts, N rows a second\n"
+    "  cards [--check | --modprobe]             list the named cards, check their file\n"
     "\n" K40X_COMMON_TERMS "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kDa =
@@ -176,6 +179,35 @@ constexpr const char* kPlay =
     "\nExample: a 1 kHz test signal on channels 0 and 1, until Ctrl-C\n"
     "  k40x play K406 2C0 wave.csv --range -10..10 --hz 1000 --channels 0,1 --loop forever\n";
 
+constexpr const char* kCards =
+    "Usage: k40x cards [--check | --modprobe]\n"
+    "Lists the cards named in the cards file: each card's family, window of\n"
+    "ports and file, every channel's range and label, the digital lines'\n"
+    "labels. The file is /etc/k40x/cards.toml, or the one K40X_CARDS names;\n"
+    "then $XDG_CONFIG_HOME/k40x/cards.toml (~/.config/k40x/cards.toml), when it\n"
+    "exists, whose cards replace those of the same name.\n"
+    "\n"
+    "  [rig]                   # a card, by its name: letters, digits, - and _\n"
+    "  family = \"K408\"         # K406 or K408\n"
+    "  base = 0x2C0            # its base address\n"
+    "  range = \"-10..10\"       # every channel's range, unless the channel says otherwise\n"
+    "  [rig.channel.4]         # analog channel 4\n"
+    "  range = \"0..10\"\n"
+    "  label = \"heater\"\n"
+    "  [rig.output.3]          # digital output line 3\n"
+    "  label = \"pump\"\n"
+    "  [rig.input.5]           # digital input line 5\n"
+    "  label = \"door-closed\"\n"
+    "\n"
+    "Then \"k40x da rig heater 2.5\" sets channel 4 in 0..10 V; --range still\n"
+    "wins, with a warning when it differs from the file.\n"
+    "\n"
+    "  --check     only check the files: one line, and the exit status\n"
+    "  --modprobe  print the kernel driver's line for these cards, such as\n"
+    "              options k40x base=0x2c0,0x300 family=K408,K406\n"
+    "\nExit status: 0 good; 1 no cards for --modprobe; 2 a bad cards file (one\n"
+    "line names the file, the line and the key).\n";
+
 }  // namespace
 
 const char* help_text(Action topic) {
@@ -190,6 +222,7 @@ const char* help_text(Action topic) {
         case Action::Doctor: return kDoctor;
         case Action::Ramp: return kRamp;
         case Action::Play: return kPlay;
+        case Action::Cards: return kCards;
     }
     return kOverview;
 }

@@ -4,7 +4,7 @@
 
 namespace k40x {
 
-std::string format_inputs(uint16_t word, Format format, uint16_t which) {
+std::string format_inputs(uint16_t word, Format format, uint16_t which, const card::NamedCard* card) {
     std::string text;
     switch (format) {
         case Format::Hex: {
@@ -19,8 +19,12 @@ std::string format_inputs(uint16_t word, Format format, uint16_t which) {
             break;
         case Format::Lines:
             for (int bit = 0; bit < 16; ++bit)
-                if (which >> bit & 1)
-                    text += "in" + std::to_string(bit) + ((word >> bit & 1) ? " 1\n" : " 0\n");
+                if (which >> bit & 1) {
+                    const auto line = static_cast<uint16_t>(bit);
+                    const bool labelled = card && !card->label(card::LineKind::Input, line).empty();
+                    text += labelled ? card->label(card::LineKind::Input, line) : "in" + std::to_string(bit);
+                    text += (word >> bit & 1) ? " 1\n" : " 0\n";
+                }
             break;
     }
     return text;

@@ -10,8 +10,10 @@
 namespace k40x {
 
 // hex: "0x8001\n"; bin: 16 digits, input 15 first; lines: "inN V" for every
-// input whose bit is set in `which`, input 0 first.
-std::string format_inputs(uint16_t word, Format format, uint16_t which = 0xFFFF);
+// input whose bit is set in `which`, input 0 first, its label in place of
+// inN when `card` gives it one.
+std::string format_inputs(uint16_t word, Format format, uint16_t which = 0xFFFF,
+                          const card::NamedCard* card = nullptr);
 
 }  // namespace k40x
 

@@ -5,18 +5,20 @@
 
 #include "actions.h"
 #include "args.h"
+#include "cards_paths.h"
 #include "help.h"
 
 int main(int argc, char** argv) {
     using namespace k40x;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    const ParseResult parsed = parse_args(args);
+    const ParseResult parsed = parse_args(args, card::load_cards);
     // Nothing touches a port unless the whole command line parsed.
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         std::cerr << "k40x: " << error->message << '\n';
         return kExitUsage;
     }
     const Command& command = std::get<Command>(parsed);
+    for (const std::string& warning : command.warnings) std::cerr << "k40x: " << warning << '\n';
     switch (command.action) {
         case Action::Help:
             std::cout << help_text(command.help_topic);
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
             return run_ramp(command, std::cerr);
         case Action::Play:
             return run_play(command, std::cerr);
+        case Action::Cards:
+            return run_cards(command, std::cout, std::cerr);
     }
     return kExitUsage;
 }

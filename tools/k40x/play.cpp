@@ -27,7 +27,7 @@ int load_rows(const Command& c, std::vector<Row>& rows, std::ostream& err) {
     std::string line;
     LineReader::Result result;
     while ((result = reader.next(line)) == LineReader::Line) {
-        ParsedLine parsed = parse_line(line, c.channels.size(), *c.range);
+        ParsedLine parsed = parse_line(line, c.ranges);
         if (parsed.kind == ParsedLine::Bad) {
             err << "k40x: play: " << c.file << " line " << reader.line_number() << ": " << parsed.error
                 << '\n';
@@ -60,7 +60,7 @@ bool next_live_row(const Command& c, LineReader& input, Row& row, bool& bad, std
             bad = true;
         }
         if (result != LineReader::Line) return false;
-        ParsedLine parsed = parse_line(line, c.channels.size(), *c.range);
+        ParsedLine parsed = parse_line(line, c.ranges);
         if (parsed.kind == ParsedLine::Values) {
             row = std::move(parsed.row);
             return true;
@@ -101,12 +101,22 @@ int run_play(const Command& c, std::ostream& err) {
     }
     steps.update = [&](uint64_t) {
         for (size_t column = 0; column < c.channels.size(); ++column)
-            da_float(c.family, c.base, c.channels[column], *c.range, (*current)[column]);
+            da_float(c.family, c.base, c.channels[column], c.ranges[column], (*current)[column]);
     };
     uint64_t updates = kUnbounded;
     if (!live && c.loops)
         updates = *c.loops > kUnbounded / rows.size() ? kUnbounded : rows.size() * *c.loops;
-    return run_timed(c, updates, steps, &bad, err);
+    // The row last written, up to four columns.
+    return run_timed(c, updates, steps, &bad, err, [&](uint64_t) {
+        std::string text;
+        char value[32];
+        for (size_t column = 0; current && column < current->size() && column < 4; ++column) {
+            std::snprintf(value, sizeof value, "%s%.3f", column ? ", " : "", double{(*current)[column]});
+            text += value;
+        }
+        if (current && current->size() > 4) text += ", ...";
+        return text;
+    });
 }
 
 }  // namespace k40x

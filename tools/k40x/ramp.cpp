@@ -1,4 +1,7 @@
 // k40x ramp: one channel from one voltage to another at a set rate.
+#include <cstdio>
+#include <string>
+
 #include "actions.h"
 #include "card_calls.h"
 #include "ramp_plan.h"
@@ -11,7 +14,11 @@ int run_ramp(const Command& c, std::ostream& err) {
     const RampPlan plan = plan_ramp(*c.from, *c.to, c.rate, c.hz);
     const timing::Steps steps = {
         {}, [&](uint64_t n) { da_float(c.family, c.base, c.channel, *c.range, plan.volts(n)); }};
-    return run_timed(c, plan.updates(), steps, nullptr, err);
+    return run_timed(c, plan.updates(), steps, nullptr, err, [&](uint64_t n) {
+        char volts[32];
+        std::snprintf(volts, sizeof volts, "%.3f", double{plan.volts(n)});
+        return std::string(volts);
+    });
 }
 
 }  // namespace k40x

@@ -21,7 +21,8 @@ constexpr int kStopLookMs = 50;
 
 }  // namespace
 
-ParsedLine parse_line(std::string_view line, size_t columns, uint16_t config) {
+ParsedLine parse_line(std::string_view line, const std::vector<uint16_t>& configs) {
+    const size_t columns = configs.size();
     ParsedLine parsed;
     if (trimmed(line).empty() || trimmed(line)[0] == '#') return parsed;
     parsed.kind = ParsedLine::Bad;
@@ -37,9 +38,9 @@ ParsedLine parse_line(std::string_view line, size_t columns, uint16_t config) {
                        ", one per channel, got " + std::to_string(fields.size());
         return parsed;
     }
-    const card::Range& range = card::range(config);
     Row row;
     for (size_t column = 0; column < fields.size(); ++column) {
+        const card::Range& range = card::range(configs[column]);
         const std::string where = " in column " + std::to_string(column + 1);
         const std::string text = quoted(fields[column]);
         const auto volts = parse_volts(fields[column]);

@@ -20,8 +20,9 @@ struct ParsedLine {
     std::string error;  // for Bad: what is wrong, without the line number
 };
 
-// Blanks around a value and a trailing CR are allowed.
-ParsedLine parse_line(std::string_view line, size_t columns, uint16_t config);
+// One column per config code in `configs` (each column's range). Blanks
+// around a value and a trailing CR are allowed.
+ParsedLine parse_line(std::string_view line, const std::vector<uint16_t>& configs);
 
 // Lines of a file descriptor, read as they come. A signal that interrupts
 // the wait ends the reading when *stop is set.

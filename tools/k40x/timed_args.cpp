@@ -8,12 +8,20 @@
 namespace k40x {
 namespace {
 
-// "0,1,5": distinct decimal channels below `channels`, in column order.
-std::optional<std::vector<uint16_t>> parse_channel_list(std::string_view text, uint16_t channels) {
+// "0,1,5": distinct decimal channels below `channels` (or, on a named
+// card, their labels), in column order.
+std::optional<std::vector<uint16_t>> parse_channel_list(std::string_view text, const Command& command) {
+    const uint16_t channels = card::info(command.family).channels;
     std::vector<uint16_t> list;
     for (size_t start = 0;;) {
         const size_t comma = std::min(text.find(',', start), text.size());
-        const auto channel = parse_decimal(text.substr(start, comma - start), channels - 1u);
+        const std::string_view item = text.substr(start, comma - start);
+        std::optional<uint64_t> channel;
+        if (command.named) {
+            if (const auto found = command.named->find(card::LineKind::Channel, item)) channel = *found;
+        } else {
+            channel = parse_decimal(item, channels - 1u);
+        }
         if (!channel || std::find(list.begin(), list.end(), *channel) != list.end())
             return std::nullopt;
         list.push_back(static_cast<uint16_t>(*channel));
@@ -40,10 +48,12 @@ std::optional<std::string> take_timed_option(std::string_view name, std::string_
             return "expected updates per second, above 0 and at most 10000";
         command.hz = *hz;
     } else if (name == "--channels") {
-        const auto list = parse_channel_list(value, card::info(command.family).channels);
+        const auto list = parse_channel_list(value, command);
         if (!list)
-            return "expected distinct channels such as 0,1,5; " + std::string(card::info(command.family).name) +
-                   " has channels 0.." + std::to_string(card::info(command.family).channels - 1);
+            return "expected distinct channels such as 0,1,5; " +
+                   (command.named ? command.named->name : std::string(card::info(command.family).name)) +
+                   " has channels 0.." + std::to_string(card::info(command.family).channels - 1) +
+                   (command.named ? " (or their labels)" : "");
         command.channels = *list;
     } else if (name == "--loop") {
         if (value == "forever") {

@@ -1,10 +1,13 @@
 #include "timed_output.h"
 
 #include <csignal>
+#include <limits>
+#include <unistd.h>
 
 #include "args.h"
 #include "help.h"
 #include "realtime.h"
+#include "status_line.h"
 #include "timing_report.h"
 
 namespace k40x {
@@ -28,7 +31,7 @@ void catch_interrupt() {
 const volatile std::sig_atomic_t* interrupt_flag() { return &interrupted; }
 
 int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, const bool* failed,
-              std::ostream& err) {
+              std::ostream& err, const std::function<std::string(uint64_t)>& volts_now) {
     const char* name = action_name(c.action);
     bool realtime = false;
     if (c.realtime != timing::RealtimeMode::Off) {
@@ -44,8 +47,21 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
                 << granted.refusal << '\n';
     }
     catch_interrupt();
+    timing::Steps shown = steps;
+    bool status_shown = false;
+    if (volts_now && isatty(STDERR_FILENO)) {
+        const bool bounded = updates != std::numeric_limits<uint64_t>::max();
+        shown.progress = [&, bounded](const timing::Progress& p) {
+            const std::optional<double> left =
+                bounded ? std::optional<double>(static_cast<double>(updates - p.updates) / c.hz) : std::nullopt;
+            const std::string line = status_text(p, volts_now(p.updates - 1), left);
+            // One write, straight to the terminal: no stream buffer between.
+            status_shown = write(STDERR_FILENO, line.data(), line.size()) > 0 || status_shown;
+        };
+    }
     const timing::RunResult run =
-        timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, steps, &interrupted, c.spin_ns);
+        timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, shown, &interrupted, c.spin_ns);
+    if (status_shown) err << kStatusErase;
     err << format_report(c.action, {run, c.hz, realtime}, c.stats) << std::flush;
     if (run.stopped) return kExitInterrupted;
     return failed && *failed ? kExitUsage : kExitOk;

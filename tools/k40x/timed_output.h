@@ -4,7 +4,9 @@
 #define TOOLS_K40X_TIMED_OUTPUT_H
 
 #include <csignal>
+#include <functional>
 #include <ostream>
+#include <string>
 
 #include "command.h"
 #include "schedule.h"
@@ -21,9 +23,12 @@ const volatile std::sig_atomic_t* interrupt_flag();
 // stopping on Ctrl-C, and writes the report to err. Returns the exit
 // status: 0, 1 when real time was required and refused (nothing written),
 // or 130 when stopped by Ctrl-C. `failed` (may be null) turns a run that
-// prepare() ended early into status 2, after the report.
+// prepare() ended early into status 2, after the report. When standard
+// error is a terminal, a status line shows the run so far, with volts_now(n)
+// as the volts of update n (status_line.h).
 int run_timed(const Command& command, uint64_t updates, const timing::Steps& steps,
-              const bool* failed, std::ostream& err);
+              const bool* failed, std::ostream& err,
+              const std::function<std::string(uint64_t)>& volts_now = {});
 
 }  // namespace k40x
 

@@ -13,11 +13,13 @@
 namespace k40x {
 
 // Prints the word read first, then each word that differs from the last
-// one printed (with Format::Lines only the inputs that changed), flushing
+// one printed (with Format::Lines only the inputs that changed, by their
+// labels on `card`), flushing
 // each print. Calls pause() between two reads. Stops after `count` prints,
 // or never.
 void watch_inputs(const std::function<uint16_t()>& read, const std::function<void()>& pause,
-                  Format format, std::optional<uint64_t> count, std::ostream& out);
+                  Format format, std::optional<uint64_t> count, std::ostream& out,
+                  const card::NamedCard* card = nullptr);
 
 }  // namespace k40x
 

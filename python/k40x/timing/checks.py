@@ -85,8 +85,10 @@ def loop(value: SupportsIndex | None) -> int | None:
     return count
 
 
-def row(number: int, values: object, columns: int, limits: Range) -> tuple[float, ...]:
-    """Row ``number`` (from 1) as singles: one value per channel, each inside the range."""
+def row(number: int, values: object, columns: int,
+        limits: Range | tuple[Range, ...]) -> tuple[float, ...]:
+    """Row ``number`` (from 1) as singles: one value per channel, each inside its range."""
+    per_column = limits if isinstance(limits, tuple) else (limits,) * columns
     if isinstance(values, (str, bytes)) or not (isinstance(values, Sized)
                                                    and isinstance(values, Iterable)):
         raise TypeError(f"row {number} must be a sequence of volts, one per channel, "
@@ -95,5 +97,5 @@ def row(number: int, values: object, columns: int, limits: Range) -> tuple[float
     if len(values) != columns:
         raise ValueError(f"row {number}: expected {columns} {'value' if columns == 1 else 'values'}, "
                          f"one per channel, got {len(values)}")
-    return tuple(volts(f"row {number}, column {column}:", value, limits)
+    return tuple(volts(f"row {number}, column {column}:", value, per_column[column - 1])
                  for column, value in enumerate(values, start=1))

@@ -29,6 +29,41 @@ class SimWindowTest : public QObject {
     }
 
 private slots:
+    void namedCardShowsItsNameRangesAndLabels() {
+        card::NamedCard rig;
+        rig.name = "rig";
+        rig.family = Family::K408;
+        rig.base = 0x300;
+        rig.range = 3;
+        rig.channel_ranges[4] = 1;
+        rig.channel_labels[4] = "heater";
+        rig.output_labels[3] = "pump";
+        rig.input_labels[5] = "door-closed";
+        sim::SimWindow window(QString::fromStdString(testenv::fresh_path("named")), Family::K406, 0x2C0, nullptr,
+                              {rig});
+        auto* named = child<QComboBox>(window, QStringLiteral("named"));
+        QCOMPARE(named->currentIndex(), 0);  // K406 at 0x2C0 has no name
+        named->setCurrentIndex(1);
+        emit named->activated(1);
+        QCOMPARE(child<QLineEdit>(window, QStringLiteral("base"))->text(), QStringLiteral("300"));
+        QCOMPARE(child<QComboBox>(window, QStringLiteral("family"))->currentText(), QStringLiteral("K408"));
+        const auto labels = window.findChildren<QLabel*>();
+        const auto shows = [&](const QString& text) {
+            return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == text; });
+        };
+        QVERIFY(shows(QStringLiteral("Channel 4 heater")));
+        QVERIFY(shows(QStringLiteral("3\npump")));
+        QVERIFY(shows(QStringLiteral("5\ndoor-closed")));
+        QCOMPARE(child<QComboBox>(window, QStringLiteral("range4"))->currentIndex(), 1);  // 0..10
+        QCOMPARE(child<QComboBox>(window, QStringLiteral("range3"))->currentIndex(), 3);  // -10..10
+        // Typed back to another base, the names go.
+        auto* base = child<QLineEdit>(window, QStringLiteral("base"));
+        base->setText(QStringLiteral("2C0"));
+        emit base->editingFinished();
+        QCOMPARE(named->currentIndex(), 0);
+        QVERIFY(shows(QStringLiteral("Channel 4")));
+    }
+
     void switchSetsTheInputPlane_data() {
         QTest::addColumn<Family>("family");
         QTest::addColumn<int>("bit");

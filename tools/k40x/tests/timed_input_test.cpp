@@ -60,7 +60,7 @@ TEST(Rows, EachLineIsARowASkipOrOneFault) {
         {"1,\x1b[2J", 2, ParsedLine::Bad, {}, "bad value \"\\x1b[2J\""},
     };
     for (const auto& c : cases) {
-        const ParsedLine parsed = parse_line(c.line, c.columns, 0);
+        const ParsedLine parsed = parse_line(c.line, std::vector<uint16_t>(c.columns, 0));
         EXPECT_EQ(parsed.kind, c.kind) << c.line;
         EXPECT_EQ(parsed.row, c.row) << c.line;
         EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.line << ": " << parsed.error;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <pty.h>
 #include <nlohmann/json.hpp>
 #include <sched.h>
 #include <sys/wait.h>
@@ -310,3 +311,29 @@ TEST_F(TimedCli, CtrlCStopsOnAWholeRowAndReports) {
 }
 
 }  // namespace
+
+// On a terminal the run keeps a status line on standard error, then erases
+// it for the report; through a pipe (every test above) there is none.
+TEST_F(TimedCli, StatusLineOnlyOnATerminal) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("PORTIO_SIM", file.c_str(), 1);
+        execl(K40X_PROGRAM, "k40x", "ramp", "K408", "2C0", "3", "--from", "0", "--to", "1", "--rate", "100",
+              "--update-hz", "1000", "--range", "0..10", nullptr);
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[512];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
+        if (got > 0) seen.append(buffer, static_cast<size_t>(got));
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+    // The first update's line (its times depend on the machine's load).
+    EXPECT_EQ(seen.rfind("\r0.000 V | ", 0), 0u) << seen;
+    EXPECT_NE(seen.find(" s left | 1 updates, 0 missed | p99 "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\x1b[K\r\x1b[Kk40x: ramp: 11 updates at 1000 Hz"), std::string::npos) << seen;
+}

@@ -1,8 +1,8 @@
 // The three ways a card's registers can be driven: the K406 and K408
 // families through libK406, and the K408 family through the legacy library
 // (opposite byte order on the digital registers).
-#ifndef TOOLS_CARD_FAMILY_H
-#define TOOLS_CARD_FAMILY_H
+#ifndef CARD_FAMILY_H
+#define CARD_FAMILY_H
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +19,7 @@ struct FamilyInfo {
     uint16_t channels;
     registers::DigitalLayout outputs;
     registers::DigitalLayout inputs;
+    uint16_t window;  // ports from the base the card answers on
 };
 
 const FamilyInfo& info(Family family);

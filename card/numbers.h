@@ -1,7 +1,7 @@
 // Strict number parsing for command-line arguments: the whole text must be
 // the number, with no blanks, no locale and no silent wrap-around.
-#ifndef TOOLS_CARD_NUMBERS_H
-#define TOOLS_CARD_NUMBERS_H
+#ifndef CARD_NUMBERS_H
+#define CARD_NUMBERS_H
 
 #include <cstdint>
 #include <optional>

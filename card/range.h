@@ -1,8 +1,8 @@
 // The four analog output ranges (config codes 0..3): their names and the
 // voltage a 12-bit code stands for. Scales and offsets come from the
 // library's own conversion, so the two cannot disagree.
-#ifndef TOOLS_CARD_RANGE_H
-#define TOOLS_CARD_RANGE_H
+#ifndef CARD_RANGE_H
+#define CARD_RANGE_H
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 // What a simulated card shows at a base address, decoded from the port
 // space file exactly as the libraries drive the registers: the last code of
 // every analog channel, the output word, the input word.
-#ifndef TOOLS_CARD_CARD_STATE_H
-#define TOOLS_CARD_CARD_STATE_H
+#ifndef CARD_CARD_STATE_H
+#define CARD_CARD_STATE_H
 
 #include <array>
 #include <cstdint>

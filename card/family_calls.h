@@ -1,7 +1,7 @@
 // The libK406 entry points of a card family, so code that drives a card is
 // written once for both families. Header only: its user links libK406.
-#ifndef TOOLS_CARD_FAMILY_CALLS_H
-#define TOOLS_CARD_FAMILY_CALLS_H
+#ifndef CARD_FAMILY_CALLS_H
+#define CARD_FAMILY_CALLS_H
 
 #include <cstdint>
 

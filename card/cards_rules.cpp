@@ -1,0 +1,124 @@
+#include "cards_rules.h"
+
+#include <cstdio>
+
+#include "named_card.h"
+#include "numbers.h"
+#include "range.h"
+
+namespace card {
+namespace {
+
+constexpr KeyRule kRules[] = {
+    {Level::Card, "family", Kind::Family, "K406 or K408"},
+    {Level::Card, "base", Kind::Base, "the card's base port address"},
+    {Level::Card, "range", Kind::Range, ""},
+    {Level::Card, "channel", Kind::Channels, ""},
+    {Level::Card, "output", Kind::Lines, ""},
+    {Level::Card, "input", Kind::Lines, ""},
+    {Level::Channel, "range", Kind::Range, ""},
+    {Level::Channel, "label", Kind::Label, ""},
+    {Level::Line, "label", Kind::Label, ""},
+};
+constexpr const KeyRule* kEnd = kRules + sizeof kRules / sizeof kRules[0];
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_word_char(char c) { return is_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
+
+bool all_word_chars(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text)
+        if (!is_word_char(c)) return false;
+    return true;
+}
+
+std::string hex(int64_t value) {
+    char text[32];
+    if (value < 0)
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    else
+        std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+}  // namespace
+
+const KeyRule* find_rule(Level level, std::string_view key) {
+    for (const KeyRule* r = kRules; r != kEnd; ++r)
+        if (r->level == level && r->key == key) return r;
+    return nullptr;
+}
+
+const KeyRule* rules_of(Level level) {
+    for (const KeyRule* r = kRules; r != kEnd; ++r)
+        if (r->level == level) return r;
+    return kEnd;
+}
+
+std::string keys_of(Level level) {
+    std::string text;
+    size_t count = 0;
+    for (const KeyRule* r = kRules; r != kEnd; ++r) count += r->level == level;
+    size_t i = 0;
+    for (const KeyRule* r = kRules; r != kEnd; ++r) {
+        if (r->level != level) continue;
+        text += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::string(r->key);
+        ++i;
+    }
+    return text;
+}
+
+std::optional<std::string> check_name(std::string_view name) {
+    if (!all_word_chars(name) || name[0] == '-')
+        return quoted(name) + " is not a card name: expected letters, digits, - and _, not starting with -";
+    if (parse_family(name))
+        return "a card is never named " + quoted(name) + ": FAMILY BASE keeps that word";
+    return std::nullopt;
+}
+
+std::optional<std::string> check_label(std::string_view label) {
+    if (!all_word_chars(label) || !is_letter(label[0]))
+        return quoted(label) + " is not a label: expected letters, digits, - and _, starting with a letter";
+    return std::nullopt;
+}
+
+std::optional<std::string> check_family(std::string_view text, Family& family) {
+    const auto found = parse_family(text);
+    if (!found) return quoted(text) + " is not a family: expected K406 or K408";
+    family = *found;
+    return std::nullopt;
+}
+
+std::optional<std::string> check_range(std::string_view text, uint16_t& config) {
+    for (uint16_t c = 0; c < kRangeCount; ++c)
+        if (text == range(c).name) {
+            config = c;
+            return std::nullopt;
+        }
+    return quoted(text) + " is not a range: expected 0..5, 0..10, -5..5 or -10..10";
+}
+
+std::optional<std::string> check_base(int64_t value, const std::optional<Family>& family) {
+    if (value < 0 || value > 0xFFFF) return hex(value) + " is not a port address 0x0..0xFFFF";
+    if (family && value + info(*family).window - 1 > 0xFFFF)
+        return std::string("the ") + info(*family).name + "'s " + std::to_string(info(*family).window) +
+               " ports from " + hex(value) + " go past 0xFFFF";
+    return std::nullopt;
+}
+
+std::optional<std::string> check_number(std::string_view text, Kind kind,
+                                        const std::optional<Family>& family, uint16_t& number) {
+    const bool lines = kind == Kind::Lines;
+    if (!lines && !family) return std::nullopt;  // the family's own error says what is wrong
+    const uint16_t count = lines ? kDigitalLines : info(*family).channels;
+    const auto value = k40x::parse_decimal(text, count - 1u);
+    if (!value || (text.size() > 1 && text[0] == '0')) {
+        if (lines) return quoted(text) + " is not a line: lines are 0..15";
+        return quoted(text) + " is not a channel: the " + info(*family).name + " has channels 0.." +
+               std::to_string(count - 1);
+    }
+    number = static_cast<uint16_t>(*value);
+    return std::nullopt;
+}
+
+}  // namespace card

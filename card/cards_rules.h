@@ -1,0 +1,57 @@
+// The rules of the cards file, as one table of keys and the checks of
+// their values. The Python package keeps the same table (k40x/_cards_rules.py)
+// with the same messages, so that every program refuses a file alike.
+#ifndef CARD_CARDS_RULES_H
+#define CARD_CARDS_RULES_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "family.h"
+
+namespace card {
+
+// Where a key sits: [NAME], [NAME.channel.N], [NAME.output.N] / [NAME.input.N].
+enum class Level { Card, Channel, Line };
+
+// What a key's value must be.
+enum class Kind {
+    Family,    // "K406" or "K408"
+    Base,      // integer port address; the family's window must end by 0xFFFF
+    Range,     // "0..5", "0..10", "-5..5" or "-10..10"
+    Label,     // letters, digits, - and _, starting with a letter
+    Channels,  // table of channel numbers below the family's count
+    Lines,     // table of digital line numbers 0..15
+};
+
+struct KeyRule {
+    Level level;
+    std::string_view key;
+    Kind kind;
+    std::string_view missing;  // for a required key: what it is; "" when optional
+};
+
+// The key's rule at that level; null for an unknown key.
+const KeyRule* find_rule(Level level, std::string_view key);
+// The rules of a level, in file order; ends at the first of another level.
+const KeyRule* rules_of(Level level);
+// "family, base, range, channel, output or input": the keys of a level.
+std::string keys_of(Level level);
+
+// Each check gives the error's text, or none when the value is good.
+std::optional<std::string> check_name(std::string_view name);
+std::optional<std::string> check_label(std::string_view label);
+std::optional<std::string> check_family(std::string_view text, Family& family);
+std::optional<std::string> check_range(std::string_view text, uint16_t& config);
+// family is known only when the card's family is good.
+std::optional<std::string> check_base(int64_t value, const std::optional<Family>& family);
+// A table key under channel/output/input: a decimal number without leading
+// zeros, below `count`.
+std::optional<std::string> check_number(std::string_view text, Kind kind,
+                                        const std::optional<Family>& family, uint16_t& number);
+
+}  // namespace card
+
+#endif

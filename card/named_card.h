@@ -1,0 +1,61 @@
+// A card named in the cards file: its family, base address, the ranges its
+// channels are jumpered to, and the labels of its channels and lines. No
+// file or port is touched here (cards_file.h reads the file).
+#ifndef CARD_NAMED_CARD_H
+#define CARD_NAMED_CARD_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "family.h"
+
+namespace card {
+
+inline constexpr uint16_t kDigitalLines = 16;
+
+// What a label names: an analog channel, a digital output or input line.
+enum class LineKind { Channel, Output, Input };
+
+struct NamedCard {
+    std::string name;
+    Family family = Family::K406;
+    uint16_t base = 0;
+    std::optional<uint16_t> range;  // config code of every channel without its own
+    std::array<std::optional<uint16_t>, registers::kK408Channels> channel_ranges{};
+    std::array<std::string, registers::kK408Channels> channel_labels;  // "" for none
+    std::array<std::string, kDigitalLines> output_labels;
+    std::array<std::string, kDigitalLines> input_labels;
+    std::string file;  // where the card is described, for messages
+    unsigned line = 0;       // of its table there
+    unsigned base_line = 0;  // of its base there
+
+    // The channel's own range, else the card's, else none.
+    std::optional<uint16_t> channel_range(uint16_t channel) const;
+    // The label of a channel or line, "" for none.
+    const std::string& label(LineKind kind, uint16_t number) const;
+    // A channel or line by its decimal number (below the family's channel
+    // count, or 16 lines) or by its label; none when it is neither.
+    std::optional<uint16_t> find(LineKind kind, std::string_view text) const;
+};
+
+// "0x2C0..0x2D1": the ports the card answers on.
+std::string window_text(Family family, uint16_t base);
+
+// Whether two card names are the same, letter case aside.
+bool same_name(std::string_view a, std::string_view b);
+
+// The card of that name, letter case aside; null when there is none.
+const NamedCard* find_card(const std::vector<NamedCard>& cards, std::string_view name);
+
+// Text in double quotes, control characters escaped as \xNN, so that a
+// message stays one line; the cards file's readers in every language quote
+// the same way.
+std::string quoted(std::string_view text);
+
+}  // namespace card
+
+#endif

@@ -1,0 +1,117 @@
+// k40x on cards given by name, from the example cards file, and refusing
+// every bad file of the shared table without touching a port.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "card_state.h"
+#include "cli_fixture.h"
+#include "sim_env.h"
+
+namespace {
+
+class CardsCli : public Cli {
+protected:
+    void SetUp() override { use(K40X_EXAMPLE_CARDS); }
+    void TearDown() override {
+        unsetenv("K40X_CARDS");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    // Only `path` is read: the user's own file is out of the way.
+    void use(const std::string& path) {
+        setenv("K40X_CARDS", path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", testenv::fresh_path("config").c_str(), 1);
+    }
+};
+
+TEST_F(CardsCli, CardsAndChannelsByNameAndLabelTakeTheFilesRanges) {
+    const struct {
+        const char* line;
+        uint16_t base, channel, code;
+    } cases[] = {
+        {"da rig 3 5", 0x2C0, 3, 3071},        // -10..10 from [rig]
+        {"da RIG heater 5", 0x2C0, 4, 2047},   // 0..10 from [rig.channel.4], any letter case
+        {"da bench 0 2.5 --range 0..5", 0x300, 0, 2047},
+        {"hex bench 5 abc", 0x300, 5, 0xABC},  // raw codes need no range
+    };
+    for (const auto& c : cases) {
+        const testenv::RunResult r = k40x(c.line);
+        EXPECT_EQ(r.exit_status, 0) << c.line << ": " << r.err;
+        EXPECT_EQ(card::written_code(sim, c.base, c.channel), c.code) << c.line;
+    }
+    EXPECT_EQ(k40x("da rig heater 5").out, "rig: K408 0x2C0 channel 4: code 2047 (0x7FF) = 4.9988 V in 0..10 V\n");
+}
+
+TEST_F(CardsCli, RangeOnTheCommandLineWinsWithAWarning) {
+    const testenv::RunResult r = k40x("da rig heater 2.5 --range 0..5");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(card::written_code(sim, 0x2C0, 4), 2047);
+    EXPECT_EQ(r.err, "k40x: da: warning: --range 0..5 differs from rig channel 4's 0..10 in " K40X_EXAMPLE_CARDS
+                     "; using 0..5\n");
+    EXPECT_EQ(k40x("da rig heater 2.5 --range 0..10").err, "");
+}
+
+TEST_F(CardsCli, AChannelWithoutARangeIsRefusedSayingHowToGiveOne) {
+    const testenv::RunResult r = k40x("da bench 2 1");
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "k40x: da: bench channel 2 has no range: give --range R, or range = \"R\" under [bench] "
+                     "or [bench.channel.2] in " K40X_EXAMPLE_CARDS "\n");
+    EXPECT_EQ(k40x("play bench --hz 10 --channels 0 -").exit_status, 2);
+    EXPECT_EQ(sim.access_count(), 0u);
+}
+
+TEST_F(CardsCli, DigitalLinesByLabel) {
+    ASSERT_EQ(k40x("do rig pump").exit_status, 0);
+    EXPECT_EQ(card::read_card(sim, card::Family::K408, 0x2C0).outputs, 0x0008);
+    card::set_inputs(sim, card::Family::K408, 0x2C0, 0x0020);
+    const std::string lines = k40x("di rig --format lines").out;
+    EXPECT_NE(lines.find("in4 0\ndoor-closed 1\nin6 0\n"), std::string::npos) << lines;
+    EXPECT_NE(k40x("watch rig --format lines --count 1").out.find("\ndoor-closed 1\n"), std::string::npos);
+}
+
+TEST_F(CardsCli, PlayGivesEachColumnItsChannelsRange) {
+    const std::string rows = testenv::fresh_path("rows");
+    std::ofstream(rows) << "5,5\n";
+    const testenv::RunResult r = k40x("play rig --hz 1000 --channels heater,0 " + rows);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(card::written_code(sim, 0x2C0, 4), 2047);  // 0..10
+    EXPECT_EQ(card::written_code(sim, 0x2C0, 0), 3071);  // -10..10
+}
+
+TEST_F(CardsCli, CardsListsChecksAndGivesTheModprobeLine) {
+    const testenv::RunResult listed = k40x("cards");
+    EXPECT_EQ(listed.exit_status, 0);
+    EXPECT_EQ(listed.out.rfind("rig: K408 at 0x2C0..0x2D1 (" K40X_EXAMPLE_CARDS ")\n", 0), 0u) << listed.out;
+    EXPECT_NE(listed.out.find("  channel 4  0..10 V  heater\n"), std::string::npos);
+    EXPECT_NE(listed.out.find("bench: K406 at 0x300..0x30F"), std::string::npos);
+    EXPECT_EQ(k40x("cards --check").out, "2 cards, no fault\n");
+    EXPECT_EQ(k40x("cards --modprobe").out, "options k40x base=0x2c0,0x300 family=K408,K406\n");
+}
+
+TEST_F(CardsCli, TheFamilyBaseFormIgnoresABadCardsFile) {
+    use(std::string(K40X_CARDS_CASES) + "/windows-overlap.toml");
+    EXPECT_EQ(k40x("da K408 2C0 0 1 --range 0..5").exit_status, 0);
+}
+
+// The shared table of bad files, and files that cannot be read: one line,
+// status 2, not one port access, whichever subcommand names a card.
+TEST_F(CardsCli, EveryBadCardsFileIsRefusedBeforeAnyPort) {
+    std::vector<std::string> files = {"/nonexistent/cards.toml", K40X_CARDS_CASES};
+    for (const auto& entry : std::filesystem::directory_iterator(K40X_CARDS_CASES))
+        files.push_back(entry.path().string());
+    for (const std::string& bad : files) {
+        use(bad);
+        for (const char* line : {"da rig 0 1", "do rig 1", "di rig", "ramp rig 0 --from 0 --to 1 --rate 1",
+                                 "cards --check", "doctor rig"}) {
+            const testenv::RunResult r = k40x(line);
+            EXPECT_EQ(r.exit_status, 2) << bad << ": " << line;
+            EXPECT_EQ(r.out, "") << bad << ": " << line;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << bad << ": " << line << ": " << r.err;
+            EXPECT_NE(r.err.find(bad + ":"), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(sim.access_count(), 0u);
+}
+
+}  // namespace
