@@ -79,6 +79,20 @@ std::string card_finding(const DriverProbe& d, const DriverCard& c) {
     return "cannot be opened read-write (" + errno_name(c.open_errno) + ")";
 }
 
+// Where the same card appears as a GPIO chip and an IIO device.
+std::string standard_devices(const DriverCard& c) {
+    std::string text;
+    if (!c.gpio_chip.empty()) {
+        text = "GPIO chip " + c.gpio_chip +
+               (c.gpio_errno == 0 ? " (this user may open it)"
+                                  : " (this user may not open it: " + errno_name(c.gpio_errno) + ")");
+    }
+    if (!c.iio_device.empty())
+        text += (text.empty() ? "" : "; ") + std::string("IIO device ") + c.iio_device +
+                " (/sys/bus/iio/devices/" + c.iio_device + ")";
+    return text;
+}
+
 bool serves(const DriverProbe& d, unsigned base) {
     for (const DriverCard& c : d.cards)
         if (c.base == base) return true;
@@ -189,6 +203,8 @@ Explanation explain(const Probe& p, const NamedCard* card) {
     bool driver_opens = false;
     for (const DriverCard& c : p.driver.cards) {
         e.lines.push_back("    " + c.path + ": " + card_finding(p.driver, c));
+        if (!c.gpio_chip.empty() || !c.iio_device.empty())
+            e.lines.push_back("      " + standard_devices(c));
         driver_opens = driver_opens || c.open_errno == 0;
     }
     e.lines.push_back("  /dev/port: " + devport);

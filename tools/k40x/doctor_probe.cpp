@@ -96,6 +96,46 @@ bool module_installed(const std::string& release) {
     return false;
 }
 
+// The entry of a /sys/bus/*/devices directory whose `test` holds, or "".
+template <class Test>
+std::string find_bus_device(const char* bus_dir, const char* prefix, Test test) {
+    std::string found;
+    DIR* dir = opendir(bus_dir);
+    if (!dir) return found;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) == 0 && test(std::string(bus_dir) + "/" + name)) {
+            found = name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// The card's GPIO chip sits under its misc device in sysfs
+// (.../misc/k40x-2c0/gpiochipN); its IIO device is named after the card.
+void probe_standard_devices(DriverCard& card, const std::string& card_name) {
+    const std::string under = "/" + card_name + "/";
+    card.gpio_chip = find_bus_device("/sys/bus/gpio/devices", "gpiochip", [&](const std::string& p) {
+        char* real = realpath(p.c_str(), nullptr);
+        const bool ours = real && std::string(real).find(under) != std::string::npos;
+        std::free(real);
+        return ours;
+    });
+    if (!card.gpio_chip.empty()) {
+        card.gpio_chip = "/dev/" + card.gpio_chip;
+        const int fd = open(card.gpio_chip.c_str(), O_RDWR | O_CLOEXEC);
+        card.gpio_errno = fd >= 0 ? 0 : errno;
+        if (fd >= 0) close(fd);
+    }
+    card.iio_device = find_bus_device("/sys/bus/iio/devices", "iio:device", [&](const std::string& p) {
+        std::ifstream name(p + "/name");
+        std::string line;
+        return std::getline(name, line) && line == card_name;
+    });
+}
+
 DriverCard probe_card(const std::string& path, unsigned base) {
     DriverCard card;
     card.path = path;
@@ -106,6 +146,7 @@ DriverCard probe_card(const std::string& path, unsigned base) {
         card.file_group = g ? g->gr_name : std::to_string(st.st_gid);
         card.file_mode = st.st_mode & 07777;
     }
+    probe_standard_devices(card, path.substr(path.rfind('/') + 1));
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     card.open_errno = fd >= 0 ? 0 : errno;
     if (fd < 0) return card;

@@ -21,6 +21,12 @@ struct DriverCard {
     bool info_known = false;
     unsigned family = 0;  // 406 or 408
     unsigned window = 0;  // ports claimed from base
+    // The same card as the kernel's standard devices: its GPIO chip's
+    // device file (/dev/gpiochipN) and its IIO device (iio:deviceN); empty
+    // when the kernel shows none.
+    std::string gpio_chip;
+    int gpio_errno = 0;  // 0: this process opened the chip read-write
+    std::string iio_device;
 };
 
 // The driver's group, named by the udev rule that the k40x-dkms package ships.

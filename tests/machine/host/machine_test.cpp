@@ -276,7 +276,11 @@ INSTANTIATE_TEST_SUITE_P(Machine, DoctorOnTheMachine, testing::Values(
         "  port instructions: refused: not root and no CAP_SYS_RAWIO (ioperm: EPERM)",
         "  kernel driver k40x: loaded, serving 2 cards",
         "    /dev/k40x-2c0: K408, ports 0x2C0-0x2D1: this user may open it",
+        "      GPIO chip /dev/gpiochip0 (this user may open it); IIO device iio:device0 "
+        "(/sys/bus/iio/devices/iio:device0)",
         "    /dev/k40x-300: K406, ports 0x300-0x30F: this user may open it",
+        "      GPIO chip /dev/gpiochip1 (this user may open it); IIO device iio:device1 "
+        "(/sys/bus/iio/devices/iio:device1)",
         "Result: this process can reach the ports through the k40x kernel driver (only the ports of "
         "its cards).",
         "K408 at 0x2C0: inputs read 0xC35A: something answers there.",
