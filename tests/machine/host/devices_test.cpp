@@ -203,13 +203,14 @@ TEST(Devices, IioAttrWritesCodesAndRangesAndGivesScaleAndOffset) {
 // A code written through the device file reads back through IIO.
 TEST(Devices, IioReadsBackACodeWrittenThroughTheDeviceFile) {
     EXPECT_EQ(lines("iio-mixed"), (Lines{"transfer = 0", "exit 0", "2748", "exit 0"}));
-    EXPECT_EQ(accesses("iio-mixed"), (Accesses{W(0x2C4, 0x0A), W(0x2C5, 0xBC)}));
+    EXPECT_EQ(accesses("iio-mixed"),
+              (Accesses{W(0x2C4, 0x0A), W(0x2C5, 0xBC), W(0x2C2, 0x04), W(0x2C3, 0x56)}));
 }
 
 // Codes outside 0..4095 or not integers and an unknown range are refused
 // by the driver; scale is not the group's to write, nor raw an outsider's.
 // Channel 1 still reads back 0x456 (1110), which the device file wrote in
-// the scenario driver-bad-K408.
+// the scenario iio-mixed.
 TEST(Devices, IioRefusesBadValuesWithNothingOnTheBus) {
     EXPECT_EQ(lines("iio-refused"), (Lines{
         "error Invalid argument (22) while writing 'raw' with '4096'", "exit 1",
