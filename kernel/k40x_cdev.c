@@ -19,11 +19,13 @@ static struct k40x_card *file_card(struct file *file)
 	return container_of(misc, struct k40x_card, misc);
 }
 
+/* Checks the whole list; tells through *reads whether it reads anything. */
 static bool transfer_is_valid(const struct k40x_card *card,
-			      const struct k40x_transfer *t)
+			      const struct k40x_transfer *t, bool *reads)
 {
 	u32 i;
 
+	*reads = false;
 	if (t->count < 1 || t->count > K40X_MAX_ACCESSES || t->reserved)
 		return false;
 	for (i = 0; i < t->count; i++) {
@@ -33,6 +35,7 @@ static bool transfer_is_valid(const struct k40x_card *card,
 			return false;
 		if (a->kind != K40X_WRITE && a->kind != K40X_READ)
 			return false;
+		*reads |= a->kind == K40X_READ;
 	}
 	return true;
 }
@@ -40,19 +43,21 @@ static bool transfer_is_valid(const struct k40x_card *card,
 static long k40x_transfer(struct k40x_card *card, void __user *arg)
 {
 	struct k40x_transfer t;
+	bool reads;
 	u32 i;
 	int ret;
 
 	if (copy_from_user(&t, arg, sizeof(t)))
 		return -EFAULT;
-	if (!transfer_is_valid(card, &t))
+	if (!transfer_is_valid(card, &t, &reads))
 		return -EINVAL;
 	/*
-	 * The results go back into the caller's list: find out now, before
+	 * Read results go back into the caller's list: find out now, before
 	 * anything reaches the bus, whether they can. Writing the list back
-	 * unchanged is that check.
+	 * unchanged is that check. A list of writes alone gives nothing back,
+	 * which spares the library's writes two copies.
 	 */
-	if (copy_to_user(arg, &t, sizeof(t)))
+	if (reads && copy_to_user(arg, &t, sizeof(t)))
 		return -EFAULT;
 
 	ret = mutex_lock_interruptible(&card->lock);
@@ -70,7 +75,7 @@ static long k40x_transfer(struct k40x_card *card, void __user *arg)
 	mutex_unlock(&card->lock);
 
 	/* Fails only if the caller unmapped the list meanwhile. */
-	if (copy_to_user(arg, &t, sizeof(t)))
+	if (reads && copy_to_user(arg, &t, sizeof(t)))
 		return -EFAULT;
 	return 0;
 }

@@ -7,10 +7,11 @@
  * K40X_IOC_TRANSFER: an ordered list of at most K40X_MAX_ACCESSES byte
  *   accesses within the card's window, run under the card's lock so that no
  *   other list on the same card comes between them. The whole list is
- *   checked, and the argument is checked writable, before the first access:
- *   a bad offset, kind, count or non-zero reserved field gives EINVAL, a bad
- *   pointer EFAULT, and nothing reaches the bus. Each read stores the byte
- *   it read in its entry's value; writes are left as given.
+ *   checked, and a list that reads is checked writable, before the first
+ *   access: a bad offset, kind, count or non-zero reserved field gives
+ *   EINVAL, a bad pointer EFAULT, and nothing reaches the bus. Each read
+ *   stores the byte it read in its entry's value; writes are left as given,
+ *   and a list of writes alone is not written back at all.
  *
  * K40X_IOC_INFO: the card's family, base and window size.
  */
