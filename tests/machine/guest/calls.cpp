@@ -55,28 +55,29 @@ void second_thread_calls() {
 
 namespace machine {
 
-int run_all_calls() {
+int run_in_two_threads(void (*first)(), void (*second)()) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // The second thread exists before the first access of the process: a
-    // thread created after it would inherit the first thread's port
-    // permission (clone copies it), and so would not show that every
-    // thread takes its own.
     std::promise<void> first_thread_done;
-    std::thread second;
+    std::thread other;
     try {
-        second = std::thread([done = first_thread_done.get_future()] {
+        other = std::thread([done = first_thread_done.get_future(), second] {
             done.wait();
-            second_thread_calls();
+            second();
         });
     } catch (const std::system_error& error) {
         std::printf("cannot start a thread: %s\n", error.what());
         return 1;
     }
-    first_thread_calls();
+    first();
     std::puts("second thread:");
     first_thread_done.set_value();
-    second.join();
+    other.join();
     return 0;
 }
+
+// The second thread exists before the first access of the process: a
+// thread created after it would inherit the first thread's port permission
+// (clone copies it), and so would not show that every thread takes its own.
+int run_all_calls() { return run_in_two_threads(first_thread_calls, second_thread_calls); }
 
 }  // namespace machine

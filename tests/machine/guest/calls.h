@@ -13,6 +13,12 @@ namespace machine {
 // Returns 0, or 1 when the second thread could not run.
 int run_all_calls();
 
+// Runs `first` in this thread, then `second` in a thread of the same
+// process started before `first` ran (so it did not inherit what `first`
+// set up), with a line "second thread:" between their outputs. Returns 0,
+// or 1 when the second thread could not start.
+int run_in_two_threads(void (*first)(), void (*second)());
+
 }  // namespace machine
 
 #endif

@@ -10,10 +10,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <future>
-#include <system_error>
-#include <thread>
 
+#include "calls.h"
 #include "k406.h"
 #include "k408.h"
 #include "uapi/k40x.h"
@@ -67,28 +65,10 @@ double now_ns() {
 
 namespace machine {
 
-int run_calls_on_both_cards() {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // The second thread exists before the process's first access, so it
-    // opens nothing the first thread opened for it by chance of timing:
-    // both use the device files the process keeps open.
-    std::promise<void> first_thread_done;
-    std::thread second;
-    try {
-        second = std::thread([done = first_thread_done.get_future()] {
-            done.wait();
-            second_thread_calls();
-        });
-    } catch (const std::system_error& error) {
-        std::printf("cannot start a thread: %s\n", error.what());
-        return 1;
-    }
-    first_thread_calls();
-    std::puts("second thread:");
-    first_thread_done.set_value();
-    second.join();
-    return 0;
-}
+// The second thread exists before the process's first access, so it opens
+// nothing the first thread opened for it by chance of timing: both use the
+// device files the process keeps open.
+int run_calls_on_both_cards() { return run_in_two_threads(first_thread_calls, second_thread_calls); }
 
 int run_calls_beside_the_cards() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
