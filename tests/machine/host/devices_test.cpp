@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,12 +61,20 @@ TEST(Devices, TheRulesGiveTheChipsAndChannelFilesToTheGroup) {
         "-r--r--r-- 0 out_voltage0_range_available"}));
 }
 
+// A line's words, whatever the spaces between them.
+Lines words(const std::string& line) {
+    std::istringstream in(line);
+    Lines out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
 // gpioinfo's line for one offset of a chip: name, unused, direction.
-std::regex line_info(const std::string& chip, unsigned offset) {
+Lines line_info(const std::string& chip, unsigned offset) {
     const bool output = offset < 16;
-    return std::regex("\\s*line\\s+" + std::to_string(offset) + ": \"" + chip + (output ? "-DO" : "-DI") +
-                      std::to_string(offset % 16) + "\"\\s+unused\\s+" + (output ? "output" : "input") +
-                      "\\s+active-high\\s*");
+    return {"line", std::to_string(offset) + ":",
+            "\"" + chip + (output ? "-DO" : "-DI") + std::to_string(offset % 16) + "\"", "unused",
+            output ? "output" : "input", "active-high"};
 }
 
 TEST(Devices, EachCardIsAChipOf32UniquelyNamedLinesWithFixedDirections) {
@@ -81,7 +89,7 @@ TEST(Devices, EachCardIsAChipOf32UniquelyNamedLinesWithFixedDirections) {
         EXPECT_EQ(out[at++], (chip == "k40x-2c0" ? "gpiochip0" : "gpiochip1") + std::string(" - 32 lines:"));
         for (unsigned offset = 0; offset < 32; ++offset, ++at) {
             ASSERT_LT(at, out.size());
-            EXPECT_TRUE(std::regex_match(out[at], line_info(chip, offset))) << out[at];
+            EXPECT_EQ(words(out[at]), line_info(chip, offset)) << out[at];
         }
     }
     EXPECT_EQ(Lines(out.begin() + static_cast<std::ptrdiff_t>(std::min(at, out.size())), out.end()),
