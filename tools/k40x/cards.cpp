@@ -31,6 +31,25 @@ void list(const card::NamedCard& c, std::ostream& out) {
             if (!c.label(kind, line).empty()) out << "  " << word << ' ' << line << "  " << c.label(kind, line) << '\n';
 }
 
+// The driver's range= value for one card: one range for all channels, or
+// one per channel joined by ':'; empty when a channel has none.
+std::string driver_ranges(const card::NamedCard& c, std::string* missing) {
+    std::string all, joined;
+    bool same = true;
+    for (uint16_t ch = 0; ch < card::info(c.family).channels; ++ch) {
+        const auto range = c.channel_range(ch);
+        if (!range) {
+            *missing = c.name + " channel " + std::to_string(ch) + " has no range in " + c.file;
+            return {};
+        }
+        const std::string name = card::range(*range).name;
+        same = same && (ch == 0 || name == all);
+        if (ch == 0) all = name;
+        joined += (ch == 0 ? "" : ":") + name;
+    }
+    return same ? all : joined;
+}
+
 }  // namespace
 
 int run_cards(const Command& c, std::ostream& out, std::ostream& err) {
@@ -49,12 +68,19 @@ int run_cards(const Command& c, std::ostream& out, std::ostream& err) {
             err << "k40x: cards: no named cards, so no options for the kernel driver\n";
             return kExitFailure;
         }
-        std::string bases, families;
+        std::string bases, families, ranges, missing;
         for (const card::NamedCard& n : cards) {
             bases += (bases.empty() ? "" : ",") + hex_lower(n.base);
             families += (families.empty() ? "" : ",") + std::string(card::info(n.family).name);
+            if (missing.empty()) ranges += (ranges.empty() ? "" : ",") + driver_ranges(n, &missing);
         }
-        out << "options k40x base=" << bases << " family=" << families << '\n';
+        out << "options k40x base=" << bases << " family=" << families;
+        // The driver's ranges are positional, so they go out only when every
+        // channel of every card has one.
+        if (missing.empty()) out << " range=" << ranges;
+        out << '\n';
+        if (!missing.empty())
+            err << "k40x: cards: range= left out: " << missing << " (the driver then takes 0..5)\n";
         return kExitOk;
     }
     for (const card::NamedCard& n : cards) list(n, out);

@@ -204,7 +204,8 @@ constexpr const char* kCards =
     "\n"
     "  --check     only check the files: one line, and the exit status\n"
     "  --modprobe  print the kernel driver's line for these cards, such as\n"
-    "              options k40x base=0x2c0,0x300 family=K408,K406\n"
+    "              options k40x base=0x2c0,0x300 family=K408,K406, and range=\n"
+    "              when every channel of every card has a range\n"
     "\nExit status: 0 good; 1 no cards for --modprobe; 2 a bad cards file (one\n"
     "line names the file, the line and the key).\n";
 

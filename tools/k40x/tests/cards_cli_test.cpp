@@ -86,7 +86,25 @@ TEST_F(CardsCli, CardsListsChecksAndGivesTheModprobeLine) {
     EXPECT_NE(listed.out.find("  channel 4  0..10 V  heater\n"), std::string::npos);
     EXPECT_NE(listed.out.find("bench: K406 at 0x300..0x30F"), std::string::npos);
     EXPECT_EQ(k40x("cards --check").out, "2 cards, no fault\n");
-    EXPECT_EQ(k40x("cards --modprobe").out, "options k40x base=0x2c0,0x300 family=K408,K406\n");
+    const testenv::RunResult modprobe = k40x("cards --modprobe");
+    EXPECT_EQ(modprobe.out, "options k40x base=0x2c0,0x300 family=K408,K406\n");
+    EXPECT_NE(modprobe.err.find("range= left out: bench channel 0 has no range"), std::string::npos)
+        << modprobe.err;
+}
+
+// The driver's ranges: one per card when its channels agree, else one per
+// channel; every card's channels must have one.
+TEST_F(CardsCli, TheModprobeLineCarriesTheRangesWhenEveryChannelHasOne) {
+    const std::string ranged = testenv::fresh_path("ranged.toml");
+    std::ofstream(ranged) << "[rig]\nfamily = \"K408\"\nbase = 0x2C0\nrange = \"-10..10\"\n"
+                           "[rig.channel.4]\nrange = \"0..10\"\n"
+                           "[bench]\nfamily = \"K406\"\nbase = 0x300\nrange = \"-5..5\"\n";
+    use(ranged);
+    const testenv::RunResult r = k40x("cards --modprobe");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, "options k40x base=0x2c0,0x300 family=K408,K406 "
+                     "range=-10..10:-10..10:-10..10:-10..10:0..10:-10..10:-10..10:-10..10,-5..5\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(CardsCli, TheFamilyBaseFormIgnoresABadCardsFile) {
