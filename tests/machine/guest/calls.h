@@ -4,6 +4,14 @@
 #ifndef TESTS_MACHINE_GUEST_CALLS_H
 #define TESTS_MACHINE_GUEST_CALLS_H
 
+#include <cstdio>
+
+// A call and what it gave, one line each; the call's own text is what the
+// host matches, so it is printed as written.
+#define SHOW_RESULT(call) std::printf("%s = %u\n", #call, unsigned{call})
+#define SHOW_WORD(call) std::printf("%s = 0x%04X\n", #call, unsigned{call})
+#define SHOW_DONE(call) ((call), std::printf("%s\n", #call))
+
 namespace machine {
 
 // Every entry point of both libraries that can touch a port, with argument

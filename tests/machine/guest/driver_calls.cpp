@@ -19,11 +19,6 @@
 
 namespace {
 
-// The call's own text is what the host matches, so it is printed as written.
-#define SHOW_RESULT(call) std::printf("%s = %u\n", #call, unsigned{call})
-#define SHOW_WORD(call) std::printf("%s = 0x%04X\n", #call, unsigned{call})
-#define SHOW_DONE(call) ((call), std::printf("%s\n", #call))
-
 void first_thread_calls() {
     SHOW_RESULT(K406_DriverInit());
     SHOW_RESULT(K408_DriverInit());
