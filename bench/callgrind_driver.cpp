@@ -1,5 +1,5 @@
 // Calls one hardware entry point of a library N times, for instruction
-// counting under callgrind (tools/bench-callgrind):
+// counting under callgrind (scripts/bench-callgrind):
 //   callgrind_driver LIBRARY SYMBOL N
 // The library is loaded with dlopen, so a run holds only that library's
 // SYMBOL; PORTIO_SIM must name a simulated card file.
