@@ -21,11 +21,13 @@
 #include <linux/ioctl.h>
 #include <linux/types.h>
 
+#include "k40x_card.h"
+
 #define K40X_MAX_ACCESSES 8
 
-/* Window sizes: K406 registers at offsets 0x00..0x0f, K408 at 0x00..0x11. */
-#define K40X_WINDOW_K406 16
-#define K40X_WINDOW_K408 18
+/* Window sizes, as the driver claims them. */
+#define K40X_WINDOW_K406 K40X_K406_WINDOW
+#define K40X_WINDOW_K408 K40X_K408_WINDOW
 
 enum k40x_access_kind {
 	K40X_WRITE = 0,
