@@ -25,6 +25,8 @@ class Card(DigitalLines, TimedOutput):
     put out volts at timed updates (see TimedOutput).
     """
 
+    _library_file = _library.K406
+
     def __init__(self, family: str, base: SupportsIndex) -> None:
         self._layout = layout(family, legacy_allowed=False)
         self._base = _checks.port("base", base)
