@@ -88,6 +88,44 @@ def check_range(text: str) -> str | None:
     return f"{quoted(text)} is not a range: expected 0..5, 0..10, -5..5 or -10..10"
 
 
+_HEX_BASE = re.compile(r"0x[0-9A-Fa-f](?:_?[0-9A-Fa-f])*")
+_HEX_DIGITS = re.compile(r"[0-9A-Fa-f]{1,4}")
+_BASE_KEY = re.compile(r"""(?:^|[\s{,])base\s*=\s*("[^"]*"|'[^']*'|[^\s,}#]+)""")
+_HEADER = re.compile(r"^\s*\[\s*([^\[\]]+?)\s*\]")
+
+
+def check_base_form(written: str) -> str | None:
+    """A base as written (0x2C0, 300, "2C0"): only hex with 0x, as the command line reads it."""
+    if _HEX_BASE.fullmatch(written) or written.startswith("-"):
+        return None  # a negative number is no address in any form: check_base says so
+    digits = written[1:-1] if len(written) >= 2 and written[0] in "\"'" and written[-1] == written[0] else written
+    if not _HEX_DIGITS.fullmatch(digits):
+        return f"{written} is not hexadecimal: write the base with 0x, such as base = 0x300"
+    return f"{written} is not hexadecimal: write base = 0x{digits.upper()}"
+
+
+def written_base(line: str) -> str | None:
+    """The value text written after ``base =`` on a line, if any."""
+    found = _BASE_KEY.search(line)
+    return found.group(1) if found else None
+
+
+def base_form_error(text: str, line: int) -> str | None:
+    """The base's form error on line ``line`` (from 1) of the text, if it has one."""
+    lines = text.splitlines()
+    written = written_base(lines[line - 1]) if 0 < line <= len(lines) else None
+    return check_base_form(written) if written is not None else None
+
+
+def table_above(text: str, line: int) -> str:
+    """The table a line belongs to: the last [header] above it."""
+    table = ""
+    for above in text.splitlines()[:line - 1]:
+        if found := _HEADER.match(above):
+            table = found.group(1)
+    return table
+
+
 def check_base(value: int, family: str | None) -> str | None:
     if not 0 <= value <= 0xFFFF:
         return f"{_hex(value)} is not a port address 0x0..0xFFFF"

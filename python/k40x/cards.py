@@ -82,9 +82,10 @@ def same_name(a: str, b: str) -> bool:
 class _Walker:
     """Walks one file's tables, keeping every fault as (line, key, message)."""
 
-    def __init__(self, path: str, lines: KeyLines) -> None:
+    def __init__(self, path: str, lines: KeyLines, text: str) -> None:
         self.path = path
         self.lines = lines
+        self.source = text  # for how a value was written
         self.faults: list[tuple[int, str, str]] = []
         self.cards: list[NamedCard] = []
 
@@ -135,6 +136,9 @@ class _Walker:
             elif card_rule.kind == "family":
                 continue
             elif card_rule.kind == "base":
+                if error := rules.base_form_error(self.source, self.lines.line(path)):
+                    self.fault(path, error)
+                    continue
                 if type(value) is not int:
                     self.fault(path, "expected an integer")
                     continue
@@ -209,8 +213,11 @@ def parse_cards(text: str, path: str) -> list[NamedCard]:
         found = re.search(r" \(at line (\d+), column \d+\)$", message)
         line = int(found.group(1)) if found else max(1, len(text.splitlines()))
         message = message[:found.start()] if found else message.replace(" (at end of document)", "")
+        if base_error := rules.base_form_error(text, line):
+            table = rules.table_above(text, line)
+            message = f"{table + '.' if table else ''}base: {base_error}"
         raise CardsFileError(f"{path}:{line}: {message}", path, line) from None
-    walker = _Walker(path, KeyLines(text))
+    walker = _Walker(path, KeyLines(text), text)
     walker.file(root)
     if walker.faults:
         line, key, message = min(walker.faults)
