@@ -5,12 +5,14 @@ The rules, the same as the k40x tool's:
    process sleeps until shortly before the deadline (clock_nanosleep,
    TIMER_ABSTIME), waits out the rest on the clock (see WakeMargin), and then
    makes the update: all its port writes, at once.
- - Lateness is measured right after each update: the time since its deadline.
+ - Lateness is measured right after each update: the time since the deadline
+   it was due at, however many deadlines passed meanwhile, so a stall shows
+   as long as it was.
  - Every update is made, in order. When the process wakes a whole period or
-   more after a deadline, the deadlines it slept through are missed: they are
-   counted, the update goes out now, against the last deadline passed, and
-   the schedule goes on from the next deadline on the original grid, with no
-   burst of updates to catch up.
+   more after a deadline, the deadlines after it that it slept through are
+   missed: they are counted, the update goes out now, and the schedule goes
+   on from the next deadline on the original grid, with no burst of updates
+   to catch up.
  - Ctrl-C is honoured between updates: the update in progress completes, no
    further one is made, and the outputs stay as they are.
 """
@@ -201,13 +203,14 @@ def run_at_deadlines(period_ns: int, updates: int | None, update: Callable[[int]
                             margin.woke(wake_at, now)
                     else:
                         now = clock.now()  # within the margin, only the clock is read
+                due = deadline  # lateness counts from here, so a stall shows in full
                 behind = (now - deadline) // period_ns
                 if behind > 0:
                     missed += behind
                     deadline += behind * period_ns
                 ctrl_c.in_update = True
                 update(n)
-                recorder.add(clock.now() - deadline)
+                recorder.add(clock.now() - due)
                 if margin.learned:  # after the update: the look takes its time
                     margin.period_done(clock.processors_busy())
                 ctrl_c.in_update = False
