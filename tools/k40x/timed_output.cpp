@@ -15,7 +15,7 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-void on_interrupt(int) { interrupted = 1; }
+void on_interrupt(int signal) { interrupted = signal; }
 
 // Without SA_RESTART, so a sleep or a read of standard input returns at
 // once and the run stops before its next update.
@@ -24,6 +24,7 @@ void catch_interrupt() {
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -62,8 +63,10 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
     const timing::RunResult run =
         timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, shown, &interrupted, c.spin_ns);
     if (status_shown) err << kStatusErase;
-    err << format_report(c.action, {run, c.hz, realtime}, c.stats) << std::flush;
-    if (run.stopped) return kExitInterrupted;
+    const bool terminated = interrupted == SIGTERM;
+    err << format_report(c.action, {run, c.hz, realtime, terminated ? "SIGTERM" : "Ctrl-C"}, c.stats)
+        << std::flush;
+    if (run.stopped) return terminated ? kExitTerminated : kExitInterrupted;
     return failed && *failed ? kExitUsage : kExitOk;
 }
 

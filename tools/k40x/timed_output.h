@@ -14,15 +14,17 @@
 namespace k40x {
 
 inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as a shell reports it
+inline constexpr int kExitTerminated = 143;   // 128 + SIGTERM
 
-// Set by Ctrl-C while run_timed() runs; a blocking read in prepare()
-// returns early when it is.
+// Set by Ctrl-C or SIGTERM (to the signal's number) while run_timed()
+// runs; a blocking read in prepare() returns early when it is.
 const volatile std::sig_atomic_t* interrupt_flag();
 
 // Runs `updates` updates of `steps` at command.hz with command.realtime,
-// stopping on Ctrl-C, and writes the report to err. Returns the exit
-// status: 0, 1 when real time was required and refused (nothing written),
-// or 130 when stopped by Ctrl-C. `failed` (may be null) turns a run that
+// stopping on Ctrl-C or SIGTERM (as sent by kill, timeout and systemd), and
+// writes the report to err. Returns the exit status: 0, 1 when real time
+// was required and refused (nothing written), or 130 when stopped by Ctrl-C,
+// 143 by SIGTERM. `failed` (may be null) turns a run that
 // prepare() ended early into status 2, after the report. When standard
 // error is a terminal, a status line shows the run so far, with volts_now(n)
 // as the volts of update n (status_line.h).

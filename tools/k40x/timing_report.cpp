@@ -31,11 +31,12 @@ std::string as_text(Action action, const TimingReport& r) {
     char line[320];
     std::snprintf(line, sizeof line,
                   "k40x: %s: %llu updates at %g Hz%s, %llu missed deadlines, lateness min %.1f us, "
-                  "median %.1f us, p99 %.1f us, max %.1f us%s\n",
+                  "median %.1f us, p99 %.1f us, max %.1f us%s%s\n",
                   action_name(action), static_cast<unsigned long long>(l.count), r.hz,
                   r.realtime ? " (real time)" : "",
                   static_cast<unsigned long long>(r.run.missed_deadlines), us(l.min_ns),
-                  us(l.median_ns), us(l.p99_ns), us(l.max_ns), r.run.stopped ? ", stopped by Ctrl-C" : "");
+                  us(l.median_ns), us(l.p99_ns), us(l.max_ns), r.run.stopped ? ", stopped by " : "",
+                  r.run.stopped ? r.stopped_by : "");
     return line;
 }
 

@@ -14,11 +14,12 @@ struct TimingReport {
     timing::RunResult run;
     double hz = 0;
     bool realtime = false;  // ran at real-time priority
+    const char* stopped_by = "Ctrl-C";  // what stopped a stopped run
 };
 
 // Text: "k40x: ramp: 11 updates at 100 Hz, 0 missed deadlines, lateness
 // min 3.1 us, median 52.0 us, p99 80.4 us, max 95.2 us" (and ", stopped by
-// Ctrl-C"), one line. JSON: one object on one line, times in microseconds:
+// Ctrl-C" or SIGTERM), one line. JSON: one object on one line, times in microseconds:
 // {"updates":11,"missed_deadlines":0,"hz":100.0,"realtime":false,
 //  "stopped":false,"lateness_us":{"min":..,"median":..,"p99":..,"max":..}}
 std::string format_report(Action action, const TimingReport& report, StatsFormat format);

@@ -281,9 +281,16 @@ TEST_F(TimedCli, JsonReport) {
 
 // Ctrl-C lands wherever it lands; the run must stop on a whole row (two
 // channels: four writes per row), report, and say it was stopped. Once
-// while updates run, once while waiting for standard input.
+// while updates run, once while waiting for standard input. SIGTERM (kill,
+// timeout, systemd) stops it the same way.
 TEST_F(TimedCli, CtrlCStopsOnAWholeRowAndReports) {
     const std::string rows = write_rows("1,2\n3,4\n");
+    const struct {
+        int signal;
+        int status;
+        const char* said;
+    } stops[] = {{SIGINT, 130, ", stopped by Ctrl-C\n"}, {SIGTERM, 143, ", stopped by SIGTERM\n"}};
+    for (const auto& stop : stops)
     for (const bool from_pipe : {false, true}) {
         const uint64_t mark = sim.access_count();
         int in[2];
@@ -297,11 +304,11 @@ TEST_F(TimedCli, CtrlCStopsOnAWholeRowAndReports) {
             ASSERT_EQ(write(in[1], "1,2\n", 4), 4);
         }
         ASSERT_TRUE(wait_for_accesses(child, mark + (from_pipe ? 4 : 8))) << from_pipe;
-        kill(child.pid, SIGINT);
+        kill(child.pid, stop.signal);
         const auto [status, err] = child.finish();
         close(in[1]);
-        EXPECT_EQ(status, 130) << err;
-        EXPECT_NE(err.find(", stopped by Ctrl-C\n"), std::string::npos) << err;
+        EXPECT_EQ(status, stop.status) << err;
+        EXPECT_NE(err.find(stop.said), std::string::npos) << err;
         const auto log = sim.accesses_since(mark);
         ASSERT_EQ(log.size() % 4, 0u) << "a row was cut";
         const auto codes = channel_codes({log.end() - 4, log.end()}, 0x2C0);
