@@ -20,7 +20,7 @@ class Interrupted(KeyboardInterrupt):
     """
 
     def __init__(self, report: TimingReport) -> None:
-        super().__init__(f"stopped by Ctrl-C: {report}")
+        super().__init__(str(report))  # which ends ", stopped by Ctrl-C"
         self.report = report
 
 
