@@ -24,6 +24,17 @@ std::vector<CardsSource> cards_sources() {
     return sources;
 }
 
+std::string cards_searched() {
+    std::string text = "looked in ";
+    const std::vector<CardsSource> sources = cards_sources();
+    for (size_t i = 0; i < sources.size(); ++i) {
+        struct stat st {};
+        text += std::string(i == 0 ? "" : " and ") + sources[i].path +
+                (stat(sources[i].path.c_str(), &st) != 0 && errno == ENOENT ? " (missing)" : "");
+    }
+    return text;
+}
+
 CardsResult load_cards() {
     std::vector<std::vector<NamedCard>> files;
     for (const CardsSource& source : cards_sources()) {

@@ -21,6 +21,10 @@ struct CardsSource {
 // From the environment, in the order they are read.
 std::vector<CardsSource> cards_sources();
 
+// "looked in /etc/k40x/cards.toml (missing) and ~/.config/k40x/cards.toml":
+// the files cards_sources() names, those absent marked.
+std::string cards_searched();
+
 // Reads and merges the cards of cards_sources(); a file that is present but
 // cannot be read or is bad refuses them all.
 CardsResult load_cards();

@@ -92,12 +92,15 @@ std::optional<std::string> check_family(std::string_view text, Family& family) {
 }
 
 std::optional<std::string> check_range(std::string_view text, uint16_t& config) {
+    // "0..10V" as on the command line; a config code is no name, though.
+    const std::string_view name =
+        text.ends_with('V') || text.ends_with('v') ? text.substr(0, text.size() - 1) : text;
     for (uint16_t c = 0; c < kRangeCount; ++c)
-        if (text == range(c).name) {
+        if (name == range(c).name) {
             config = c;
             return std::nullopt;
         }
-    return quoted(text) + " is not a range: expected 0..5, 0..10, -5..5 or -10..10";
+    return quoted(text) + " is not a range: expected " + range_names();
 }
 
 std::optional<std::string> check_base_form(std::string_view written) {

@@ -1,5 +1,6 @@
 #include "named_card.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "numbers.h"
@@ -17,6 +18,41 @@ std::string no_range_message(const NamedCard& card, uint16_t channel) {
     const std::string number = std::to_string(channel);
     return card.name + " channel " + number + " has no range: give --range R, or range = \"R\" under [" +
            card.name + "] or [" + card.name + ".channel." + number + "] in " + card.file;
+}
+
+std::string labels_of(const NamedCard& card, LineKind kind) {
+    std::string text;
+    for (uint16_t n = 0; n < count(card, kind); ++n)
+        if (const std::string& label = card.label(kind, n); !label.empty())
+            text += (text.empty() ? "" : ", ") + label;
+    return text;
+}
+
+std::string nearest_name(std::string_view text, const std::vector<std::string>& names) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    // Edit distance, one row at a time.
+    const auto distance = [&](std::string_view a, std::string_view b) {
+        std::vector<size_t> row(b.size() + 1);
+        for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+        for (size_t i = 1; i <= a.size(); ++i) {
+            size_t diagonal = row[0];
+            row[0] = i;
+            for (size_t j = 1; j <= b.size(); ++j) {
+                const size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) != lower(b[j - 1]))});
+                diagonal = above;
+            }
+        }
+        return row[b.size()];
+    };
+    std::string best;
+    size_t best_distance = 3;
+    for (const std::string& name : names)
+        if (const size_t d = distance(text, name); d < best_distance && d < name.size()) {
+            best = name;
+            best_distance = d;
+        }
+    return best;
 }
 
 bool same_name(std::string_view a, std::string_view b) {

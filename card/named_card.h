@@ -47,6 +47,13 @@ struct NamedCard {
 // [rig.channel.2] in FILE".
 std::string no_range_message(const NamedCard& card, uint16_t channel);
 
+// "pump, fan": the card's labels of that kind, in line order; "" for none.
+std::string labels_of(const NamedCard& card, LineKind kind);
+
+// Of `names`, the one nearest to `text` (at most two letters off, letter
+// case aside), for a "did you mean"; "" when none is that near.
+std::string nearest_name(std::string_view text, const std::vector<std::string>& names);
+
 // "0x2C0..0x2D1": the ports the card answers on.
 std::string window_text(Family family, uint16_t base);
 

@@ -19,6 +19,15 @@ std::optional<uint16_t> parse_range(std::string_view text) {
     return std::nullopt;
 }
 
+uint16_t volts_to_code(uint16_t config, float volts) { return conversion::volts_to_code(config, volts); }
+
+std::string range_names() {
+    std::string names;
+    for (uint16_t config = 0; config < kRangeCount; ++config)
+        names += std::string(config == 0 ? "" : config + 1 < kRangeCount ? ", " : " or ") + range(config).name;
+    return names;
+}
+
 double code_to_volts(uint16_t config, uint16_t code) {
     return code / conversion::kScale[config] - conversion::kOffset[config];
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace card {
@@ -27,6 +28,13 @@ std::optional<uint16_t> parse_range(std::string_view text);
 
 // code / scale - offset: the voltage a channel in that range puts out.
 double code_to_volts(uint16_t config, uint16_t code);
+
+// The code the library writes for `volts` in that range (config below
+// kRangeCount), by the library's own conversion.
+uint16_t volts_to_code(uint16_t config, float volts);
+
+// "0..5, 0..10, -5..5 or -10..10": every range's name, for help and errors.
+std::string range_names();
 
 }  // namespace card
 

@@ -20,13 +20,14 @@ int main(int argc, char** argv) {
     using namespace modbus_node;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = parse_options(args, card::load_cards);
-    if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::cerr << "k40x-modbus: " << error->message << '\n';
-        return 2;
-    }
+    if (card::report_usage_error(std::get_if<UsageError>(&parsed), "k40x-modbus", std::cerr)) return 2;
     const Options& options = std::get<Options>(parsed);
     if (options.help) {
-        std::cout << kUsage;
+        std::cout << usage_text();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "k40x-modbus " K40X_VERSION "\n";
         return 0;
     }
     for (const std::string& warning : options.warnings) log_line("warning: " + warning);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "family_calls.h"
-#include "conversion.h"
 #include "log.h"
 #include "range.h"
 #include "register_map.h"
@@ -78,7 +77,7 @@ void Node::write_millivolts(unsigned channel, int16_t millivolts) {
     const float volts = static_cast<float>(millivolts) / 1000.0f;
     k40x::da_float(family_, base_, static_cast<uint16_t>(channel), config, volts);
     millivolts_[channel] = millivolts;
-    codes_[channel] = conversion::volts_to_code(config, volts);
+    codes_[channel] = card::volts_to_code(config, volts);
 }
 
 void Node::copy_to(modbus_mapping_t* mapping, bool read_card) {

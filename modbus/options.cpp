@@ -9,7 +9,8 @@
 
 namespace modbus_node {
 
-const char* const kUsage =
+std::string usage_text() {
+    return
     "usage: k40x-modbus FAMILY BASE [options]\n"
     "       k40x-modbus CARD [options]\n"
     "Serves one K406 or K408 card (FAMILY) at the hex port address BASE to\n"
@@ -25,9 +26,10 @@ const char* const kUsage =
     "  --max-clients N           connections at once, 1..1024 (default 8)\n"
     "  --idle-timeout SECONDS    close a connection silent that long\n"
     "                            (default 60; 0 never)\n"
-    "  --range R                 every channel's range at start: 0..5 (default),\n"
-    "                            0..10, -5..5, -10..10 or the config code 0..3;\n"
-    "                            for a CARD, instead of the file's ranges\n"
+    "  --range R                 every channel's range at start: " + card::range_names() + ",\n"
+    "                            or the config code 0..3 (default 0..5); for a\n"
+    "                            CARD, instead of the file's ranges, and needed\n"
+    "                            when the file gives a channel none\n"
     "  --instance NAME           the card's name when the command line gives\n"
     "                            neither FAMILY BASE nor CARD (for the systemd\n"
     "                            unit: k40x-modbus@NAME)\n"
@@ -38,7 +40,9 @@ const char* const kUsage =
     "                              empty to leave a channel as it is\n"
     "  --allow-no-access         start even without port access\n"
     "  --verbose                 log every request\n"
-    "  --help                    this text\n";
+    "  --help                    this text\n"
+    "  --version                 the version\n";
+}
 
 namespace {
 
@@ -139,7 +143,7 @@ std::optional<UsageError> Parser::option(std::string_view name, std::string_view
         options_.idle_seconds = *seconds;
     } else if (name == "--range") {
         const auto config = card::parse_range(value);
-        if (!config) return bad(name, value, "0..5, 0..10, -5..5, -10..10 or 0..3");
+        if (!config) return bad(name, value, card::range_names() + " (or config code 0..3)");
         range_ = *config;
     } else if (name == "--instance") {
         instance_ = value;
@@ -186,6 +190,10 @@ std::variant<Options, UsageError> Parser::run(const std::vector<std::string_view
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
             options_.help = true;
+            return options_;
+        }
+        if (arg == "--version") {
+            options_.version = true;
             return options_;
         }
         if (arg == "--read-only") {
@@ -244,11 +252,10 @@ std::optional<UsageError> Parser::take_family_base(std::string_view family_text,
 // The card's family, base and ranges from the cards file; --range wins,
 // with a warning for each channel whose range it changes.
 std::optional<UsageError> Parser::take_card(std::string_view name) {
-    card::CardsResult loaded = cards_ ? cards_() : card::CardsResult{std::vector<card::NamedCard>{}};
-    if (const auto* error = std::get_if<card::CardsError>(&loaded)) return UsageError{error->message};
-    const card::NamedCard* found = card::find_card(std::get<std::vector<card::NamedCard>>(loaded), name);
-    if (!found)
-        return bad("CARD", name, "K406 or K408 with a BASE, or the name of a card in the cards file");
+    const auto named = card::find_named_card(
+        name, cards_, "expected K406 or K408 with a BASE, or the name of a card in the cards file");
+    if (const auto* error = std::get_if<UsageError>(&named)) return *error;
+    const card::NamedCard* found = &std::get<card::NamedCard>(named);
     options_.family = found->family;
     options_.base = found->base;
     options_.card_name = found->name;
@@ -256,9 +263,7 @@ std::optional<UsageError> Parser::take_card(std::string_view name) {
         const auto file = found->channel_range(ch);
         if (!range_ && !file) return UsageError{card::no_range_message(*found, ch)};
         if (range_ && file && *file != *range_)
-            options_.warnings.push_back("--range " + std::string(card::range(*range_).name) + " differs from " +
-                                        found->name + " channel " + std::to_string(ch) + "'s " +
-                                        card::range(*file).name + " in " + found->file);
+            options_.warnings.push_back(card::range_differs(*found, ch, *range_, *file));
         options_.start_ranges[ch] = range_ ? *range_ : *file;
     }
     return std::nullopt;

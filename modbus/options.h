@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "address_filter.h"
-#include "cards_file.h"
+#include "card_argument.h"
 #include "family.h"
 
 namespace modbus_node {
@@ -43,19 +43,17 @@ struct Options {
     bool allow_no_access = false;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
-struct UsageError {
-    std::string message;  // one line naming the argument, no program name
-};
-
-// Gives the named cards; called only when the command line names a card.
-using CardsLoader = std::function<card::CardsResult()>;
+using card::CardsLoader;
+using card::UsageError;
 
 std::variant<Options, UsageError> parse_options(const std::vector<std::string_view>& args,
                                                 const CardsLoader& cards = {});
 
-extern const char* const kUsage;
+// The --help text.
+std::string usage_text();
 
 }  // namespace modbus_node
 

@@ -83,7 +83,8 @@ def check_label(label: str) -> str | None:
 
 
 def check_range(text: str) -> str | None:
-    if any(text == r.name for r in RANGES):
+    name = text[:-1] if text.endswith(("V", "v")) else text  # "0..10V" as on the command line
+    if any(name == r.name for r in RANGES):
         return None
     return f"{quoted(text)} is not a range: expected 0..5, 0..10, -5..5 or -10..10"
 

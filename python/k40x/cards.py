@@ -201,6 +201,7 @@ class _Walker:
 
 
 def _config(name: str) -> int:
+    name = name[:-1] if name.endswith(("V", "v")) else name
     return next(r.config for r in RANGES if r.name == name)
 
 

@@ -4,7 +4,6 @@
 
 #include "actions.h"
 #include "card_calls.h"
-#include "conversion.h"
 #include "help.h"
 #include "range.h"
 
@@ -28,7 +27,7 @@ int run_analog(const Command& c, std::ostream& out, std::ostream& err) {
     uint16_t code = c.code;
     if (c.action == Action::Da) {
         // The library's own conversion, so the printed code is the one written.
-        code = conversion::volts_to_code(*c.range, c.volts);
+        code = card::volts_to_code(*c.range, c.volts);
         da_float(c.family, c.base, c.channel, *c.range, c.volts);
     } else {
         da_hex(c.family, c.base, c.channel, code);

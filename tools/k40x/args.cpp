@@ -40,7 +40,7 @@ const std::vector<Syntax>& syntaxes() {
          {{"--follow", Takes::Nothing}, {"--interval"}, {"--count"}}},
         {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {}},
         {Action::Ramp, "ramp", {"FAMILY", "BASE", "CHANNEL"}, 3,
-         {{"--from"}, {"--to"}, {"--rate"}, {"--range"}, {"--update-hz"},
+         {{"--from"}, {"--to"}, {"--rate"}, {"--range"}, {"--hz"}, {"--update-hz"},
           {"--realtime", Takes::OptionalValue}, {"--spin-us"}, {"--stats"}}},
         {Action::Play, "play", {"FAMILY", "BASE", "FILE"}, 3,
          {{"--range"}, {"--hz"}, {"--channels"}, {"--loop"}, {"--realtime", Takes::OptionalValue},
@@ -72,7 +72,8 @@ public:
         std::vector<std::string_view> names = syntax_.positionals;
         size_t required = syntax_.required;
         if (!positionals_.empty() && names.size() >= 2 && names[0] == "FAMILY" &&
-            !card::parse_family(positionals_[0]) && positionals_.size() < names.size()) {
+            !card::parse_family(positionals_[0]) &&
+            (positionals_.size() < names.size() || names_a_card(positionals_[0]))) {
             names.erase(names.begin(), names.begin() + 2);
             names.insert(names.begin(), "CARD");
             required = required ? required - 1 : 0;
@@ -149,21 +150,41 @@ private:
         return true;
     }
 
+    // Whether the cards file has a card of that name (a bad file: no).
+    bool names_a_card(std::string_view text) const {
+        if (!cards_) return false;
+        const card::CardsResult loaded = cards_();
+        const auto* cards = std::get_if<std::vector<card::NamedCard>>(&loaded);
+        return cards && card::find_card(*cards, text);
+    }
+
     bool take_card(std::string_view text) {
-        card::CardsResult loaded = cards_ ? cards_() : card::CardsResult{std::vector<card::NamedCard>{}};
-        if (const auto* error = std::get_if<card::CardsError>(&loaded)) {
+        auto found = card::find_named_card(
+            text, cards_, "expected K406, K408 or the name of a card in the cards file (k40x cards lists them)");
+        if (const auto* error = std::get_if<UsageError>(&found)) {
             fail(error->message);
             return false;
         }
-        const card::NamedCard* found = card::find_card(std::get<std::vector<card::NamedCard>>(loaded), text);
-        if (!found)
-            return bad("CARD", text, "expected K406, K408 or the name of a card in the cards file "
-                                     "(k40x cards lists them)");
-        command_.named = *found;
-        command_.family = found->family;
-        command_.base = found->base;
+        command_.named = std::move(std::get<card::NamedCard>(found));
+        command_.family = command_.named->family;
+        command_.base = command_.named->base;
         command_.has_card = true;
         return true;
+    }
+
+    // On a named card: its labels of that kind, and the nearest to `text`.
+    std::string label_choice(card::LineKind kind, std::string_view text) const {
+        if (!command_.named) return "";
+        const card::NamedCard& n = *command_.named;
+        const std::string labels = card::labels_of(n, kind);
+        const char* what = kind == card::LineKind::Channel ? "channel" : "output";
+        if (labels.empty()) return std::string(", and ") + n.name + " has no " + what + " labels";
+        std::vector<std::string> names;
+        for (uint16_t i = 0; i < card::kDigitalLines; ++i)
+            if (!n.label(kind, i).empty()) names.push_back(n.label(kind, i));
+        const std::string near = card::nearest_name(text.substr(0, text.find(',')), names);
+        return std::string(", or ") + n.name + "'s " + what + " labels: " + labels +
+               (near.empty() ? "" : " (did you mean " + quoted(near) + "?)");
     }
 
     // A hex pattern, or on a named card, output labels joined by commas:
@@ -207,7 +228,7 @@ private:
                 return bad(name, text,
                            command_.named->name + " has channels 0.." +
                                std::to_string(card::info(command_.family).channels - 1) +
-                               ", or give a channel's label");
+                               label_choice(card::LineKind::Channel, text));
             command_.channel = *channel;
         } else if (name == "CHANNEL") {
             const uint16_t channels = card::info(command_.family).channels;
@@ -229,9 +250,7 @@ private:
         } else if (name == "PATTERN") {
             const auto pattern = parse_pattern(text);
             if (!pattern)
-                return bad(name, text,
-                           command_.named ? "expected a hex 16-bit pattern 0..FFFF or output labels such as pump,fan"
-                                          : "expected a hex 16-bit pattern 0..FFFF");
+                return bad(name, text, "expected a hex 16-bit pattern 0..FFFF" + label_choice(card::LineKind::Output, text));
             command_.pattern = *pattern;
         } else if (name == "FILE") {
             if (text.empty()) return bad(name, text, "expected a file name");
@@ -244,7 +263,7 @@ private:
         if (name == "--range") {
             const auto range = card::parse_range(value);
             if (!range)
-                return bad(name, value, "expected 0..5, 0..10, -5..5 or -10..10 (or config code 0..3)");
+                return bad(name, value, "expected " + card::range_names() + " (or config code 0..3)");
             command_.range = *range;
         } else if (name == "--format") {
             static const std::map<std::string_view, Format> kFormats = {
@@ -274,9 +293,9 @@ private:
         return true;
     }
 
-    bool missing(std::string_view option, const char* why) {
+    bool missing(std::string_view option, std::string_view why) {
         if (options_.count(option)) return false;
-        fail("missing " + std::string(option) + " (" + why + ")");
+        fail("missing " + std::string(option) + " (" + std::string(why) + ")");
         return true;
     }
 
@@ -294,21 +313,17 @@ private:
     std::optional<uint16_t> channel_range(uint16_t channel) {
         const auto file = command_.named ? command_.named->channel_range(channel) : std::nullopt;
         if (command_.range && file && *file != *command_.range)
-            command_.warnings.push_back(std::string(syntax_.name) + ": warning: --range " +
-                                        card::range(*command_.range).name + " differs from " +
-                                        command_.named->name + " channel " + std::to_string(channel) +
-                                        "'s " + card::range(*file).name + " in " + command_.named->file +
+            command_.warnings.push_back(std::string(syntax_.name) + ": warning: " +
+                                        card::range_differs(*command_.named, channel, *command_.range, *file) +
                                         "; using " + card::range(*command_.range).name);
         return command_.range ? command_.range : file;
     }
 
     // The range a channel must have to be set in volts.
     bool need_range(uint16_t channel, std::optional<uint16_t>& range) {
-        static constexpr const char* kRangeWhy =
-            "the channel's output range: 0..5, 0..10, -5..5 or -10..10";
         range = channel_range(channel);
         if (range) return true;
-        if (!command_.named) return !missing("--range", kRangeWhy);
+        if (!command_.named) return !missing("--range", "the channel's output range: " + card::range_names());
         const card::NamedCard& n = *command_.named;
         fail(card::no_range_message(n, channel));
         return false;
@@ -324,6 +339,10 @@ private:
                 command_.range = channel_range(command_.channel);
                 return true;
             case Action::Ramp:
+                if (options_.count("--hz") && options_.count("--update-hz")) {
+                    fail("--hz and --update-hz are the same option: give one");
+                    return false;
+                }
                 if (missing("--from", "a card cannot tell what it puts out now") ||
                     missing("--to", "the volts to end on") || missing("--rate", "volts per second") ||
                     !need_range(command_.channel, command_.range))

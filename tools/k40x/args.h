@@ -12,22 +12,15 @@
 #include <variant>
 #include <vector>
 
-#include "cards_file.h"
+#include "card_argument.h"
 #include "command.h"
 
 namespace k40x {
 
-// A usage error: one line naming the argument at fault, without the
-// program name or a newline.
-struct UsageError {
-    std::string message;
-};
+using card::CardsLoader;
+using card::UsageError;
 
 using ParseResult = std::variant<Command, UsageError>;
-
-// Gives the named cards; called only when a command names a card, so the
-// FAMILY BASE form never depends on the cards file.
-using CardsLoader = std::function<card::CardsResult()>;
 
 // args are the arguments after the program name. Without a loader no card
 // has a name.

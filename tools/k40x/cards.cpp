@@ -83,6 +83,7 @@ int run_cards(const Command& c, std::ostream& out, std::ostream& err) {
             err << "k40x: cards: range= left out: " << missing << " (the driver then takes 0..5)\n";
         return kExitOk;
     }
+    if (cards.empty()) err << "k40x: cards: no named cards: " << card::cards_searched() << '\n';
     for (const card::NamedCard& n : cards) list(n, out);
     return kExitOk;
 }

@@ -1,5 +1,7 @@
 #include "help.h"
 
+#include "range.h"
+
 namespace k40x {
 namespace {
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr const char* kOverview =
     "Usage: k40x SUBCOMMAND ARGS...   (k40x SUBCOMMAND --help for details)\n"
+    "       k40x --version\n"
     "Drives K406 and K408 analog output cards through libK406, on real ports\n"
     "or on the simulated card named by PORTIO_SIM.\n"
     "\n"
@@ -27,7 +30,7 @@ constexpr const char* kOverview =
     "  trace FILE [--follow] [--interval MS] [--count N]\n"
     "                                           list the accesses in a simulated port space\n"
     "  doctor [FAMILY BASE]                     explain whether the ports can be reached\n"
-    "  ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R [--update-hz N]\n"
+    "  ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R [--hz N]\n"
     "                                           move a channel in even steps\n"
     "  play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT] FILE|-\n"
     "                                           put out rows of volts, N rows a second\n"
@@ -36,14 +39,16 @@ constexpr const char* kOverview =
 
 constexpr const char* kDa =
     "Usage: k40x da FAMILY BASE CHANNEL VOLTS --range R\n"
+    "       k40x da CARD CHANNEL VOLTS [--range R]\n"
     "Sets an analog channel to VOLTS and prints the code written and the\n"
     "voltage that code stands for.\n"
     "\n" K40X_COMMON_TERMS
-    "  CHANNEL   decimal channel number\n"
+    "  CHANNEL   decimal channel number, or on a CARD its label\n"
     "  VOLTS     a decimal number such as 2.5, -10 or 1e-3 ('.' as decimal point);\n"
     "            it must lie inside the range\n"
-    "  --range R the range the channel is set to on the card: 0..5, 0..10, -5..5\n"
-    "            or -10..10 (a trailing V is allowed), or config code 0..3\n"
+    "  --range R the range the channel is set to on the card: {ranges}\n"
+    "            (a trailing V is allowed), or config code 0..3; on a CARD, the\n"
+    "            cards file's range unless given\n"
     "\nExample: k40x da K408 2C0 3 2.5 --range -5..5\n"
     "  K408 0x2C0 channel 3: code 3071 (0xBFF) = 2.4994 V in -5..5 V\n"
     "\n" K40X_EXIT_STATUS;
@@ -55,7 +60,7 @@ constexpr const char* kHex =
     "\n" K40X_COMMON_TERMS
     "  CHANNEL   decimal channel number\n"
     "  CODE      hex 0..FFF, with or without 0x\n"
-    "  --range R 0..5, 0..10, -5..5 or -10..10, or config code 0..3\n"
+    "  --range R {ranges}, or config code 0..3\n"
     "\nExample: k40x hex K406 0x2C0 0 7FF --range 0..5\n"
     "\n" K40X_EXIT_STATUS;
 
@@ -63,7 +68,8 @@ constexpr const char* kDo =
     "Usage: k40x do FAMILY BASE PATTERN\n"
     "Writes the 16 digital outputs at once; bit n of PATTERN drives output n.\n"
     "\n" K40X_COMMON_TERMS
-    "  PATTERN   hex 0..FFFF, with or without 0x\n"
+    "  PATTERN   hex 0..FFFF, with or without 0x; on a CARD, also output labels\n"
+    "            joined by commas, such as pump,fan: those outputs on, the others off\n"
     "\nExample: k40x do K408 2C0 8001\n"
     "\n" K40X_EXIT_STATUS;
 
@@ -113,7 +119,8 @@ constexpr const char* kDoctor =
 
 // What ramp and play share: the schedule, the report, real time, Ctrl-C.
 #define K40X_TIMED_OUTPUT                                                          \
-    "  --realtime        run at real-time priority (SCHED_FIFO) with memory locked;\n" \
+    "  --realtime, --realtime=require\n"                                          \
+    "                    run at real-time priority (SCHED_FIFO) with memory locked;\n" \
     "                    if the system refuses, say why and stop (status 1)\n"         \
     "  --realtime=try    the same, but if refused, say why and go on at normal\n"      \
     "                    priority\n"                                                   \
@@ -131,16 +138,14 @@ constexpr const char* kDoctor =
     "out at once; the schedule then goes on from the next deadline, without a\n"    \
     "burst of updates to catch up. No update is ever left out. At the end, and\n"   \
     "on Ctrl-C, the report goes to standard error: the updates, the missed\n"       \
-    "deadlines and the lateness of the updates (min, median, p99, max, in us).\n"   \
-    "Ctrl-C stops before the next update and leaves the outputs as they are.\n"     \
-    "\n"                                                                            \
-    "Exit status: 0 done; 1 failed (no port access, unreadable file, real time\n"   \
-    "refused); 2 bad input (nothing was written; for standard input, the rows\n"    \
-    "before the bad line were); 130 stopped by Ctrl-C.\n"
+    "deadlines and the lateness of the updates (min, median, p99, max, in us),\n"  \
+    "each from the deadline the update was due at.\n"                            \
+    "Ctrl-C stops before the next update and leaves the outputs as they are;\n"    \
+    "SIGTERM (kill, timeout, systemd) does the same.\n"
 
 constexpr const char* kRamp =
     "Usage: k40x ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R\n"
-    "                 [--update-hz N] [--realtime[=try]] [--spin-us N]\n"
+    "                 [--hz N] [--realtime[=try]] [--spin-us N]\n"
     "                 [--stats text|json]\n"
     "Moves an analog channel from --from to --to at --rate volts per second,\n"
     "in even steps, one per update. The first step puts out --from (the card\n"
@@ -148,12 +153,15 @@ constexpr const char* kRamp =
     "steps are rounded up to whole updates, so the ramp is never faster than\n"
     "--rate.\n"
     "\n" K40X_COMMON_TERMS
-    "  CHANNEL   decimal channel number\n"
+    "  CHANNEL   decimal channel number, or on a CARD its label\n"
     "  --from V, --to V  volts inside the range\n"
     "  --rate V/S        volts per second, above 0 and at most 1e6\n"
-    "  --range R         0..5, 0..10, -5..5 or -10..10, or config code 0..3\n"
-    "  --update-hz N     updates per second, above 0 and at most 10000 (default 100)\n"
+    "  --range R         {ranges}, or config code 0..3\n"
+    "  --hz N            updates per second, above 0 and at most 10000 (default 100);\n"
+    "                    --update-hz N is the same\n"
     K40X_TIMED_OUTPUT
+    "\nExit status: 0 done; 1 failed (no port access, real time refused); 2 bad\n"
+    "command line (nothing was written); 130 stopped by Ctrl-C, 143 by SIGTERM.\n"
     "\nExample: bring a supply up at 0.5 V/s\n"
     "  k40x ramp K408 2C0 3 --from 0 --to 5 --rate 0.5 --range 0..10\n";
 
@@ -170,12 +178,16 @@ constexpr const char* kPlay =
     "outputs stay as last written.\n"
     "\n" K40X_COMMON_TERMS
     "  FILE              the rows; - for standard input\n"
-    "  --range R         0..5, 0..10, -5..5 or -10..10, or config code 0..3, for\n"
+    "  --range R         {ranges}, or config code 0..3, for\n"
     "                    every channel\n"
     "  --hz N            updates per second, above 0 and at most 10000\n"
-    "  --channels LIST   distinct decimal channels, such as 0,1,5\n"
+    "  --channels LIST   distinct decimal channels, such as 0,1,5; on a CARD, also\n"
+    "                    their labels, such as heater,0\n"
     "  --loop COUNT      play a FILE COUNT times (default 1), or forever\n"
     K40X_TIMED_OUTPUT
+    "\nExit status: 0 done; 1 failed (no port access, unreadable file, real time\n"
+    "refused); 2 bad input (nothing was written; for standard input, the rows\n"
+    "before the bad line were); 130 stopped by Ctrl-C, 143 by SIGTERM.\n"
     "\nExample: a 1 kHz test signal on channels 0 and 1, until Ctrl-C\n"
     "  k40x play K406 2C0 wave.csv --range -10..10 --hz 1000 --channels 0,1 --loop forever\n";
 
@@ -209,9 +221,8 @@ constexpr const char* kCards =
     "\nExit status: 0 good; 1 no cards for --modprobe; 2 a bad cards file (one\n"
     "line names the file, the line and the key).\n";
 
-}  // namespace
-
-const char* help_text(Action topic) {
+// The text as written, with {ranges} in place of the range names.
+const char* help_template(Action topic) {
     switch (topic) {
         case Action::Help: return kOverview;
         case Action::Da: return kDa;
@@ -226,6 +237,16 @@ const char* help_text(Action topic) {
         case Action::Cards: return kCards;
     }
     return kOverview;
+}
+
+}  // namespace
+
+std::string help_text(Action topic) {
+    std::string text = help_template(topic);
+    static const std::string kPlaceholder = "{ranges}";
+    for (size_t at = text.find(kPlaceholder); at != std::string::npos; at = text.find(kPlaceholder, at))
+        text.replace(at, kPlaceholder.size(), card::range_names());
+    return text;
 }
 
 }  // namespace k40x

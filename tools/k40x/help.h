@@ -2,6 +2,8 @@
 #ifndef TOOLS_K40X_HELP_H
 #define TOOLS_K40X_HELP_H
 
+#include <string>
+
 #include "command.h"
 
 namespace k40x {
@@ -12,7 +14,7 @@ inline constexpr int kExitFailure = 1;  // no port access, file unusable, nothin
 inline constexpr int kExitUsage = 2;    // bad command line; nothing was done
 
 // Action::Help gives the overview.
-const char* help_text(Action topic);
+std::string help_text(Action topic);
 
 }  // namespace k40x
 

@@ -11,12 +11,13 @@
 int main(int argc, char** argv) {
     using namespace k40x;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "k40x " K40X_VERSION "\n";
+        return kExitOk;
+    }
     const ParseResult parsed = parse_args(args, card::load_cards);
     // Nothing touches a port unless the whole command line parsed.
-    if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        std::cerr << "k40x: " << error->message << '\n';
-        return kExitUsage;
-    }
+    if (card::report_usage_error(std::get_if<UsageError>(&parsed), "k40x", std::cerr)) return kExitUsage;
     const Command& command = std::get<Command>(parsed);
     for (const std::string& warning : command.warnings) std::cerr << "k40x: " << warning << '\n';
     switch (command.action) {

@@ -1,0 +1,80 @@
+// What a new user meets on the example cards file: leftover arguments, names
+// and labels not found, the help texts, the aliases and --version. One row
+// per message or behaviour.
+#include <cstdlib>
+#include <fstream>
+
+#include "cli_fixture.h"
+#include "sim_env.h"
+
+namespace {
+
+class FirstUse : public Cli {
+protected:
+    void SetUp() override {
+        setenv("K40X_CARDS", K40X_EXAMPLE_CARDS, 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("K40X_CARDS");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    std::string config = testenv::fresh_path("config");
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(FirstUse, EachMessageNamesWhatIsWrongAndWhatIsThere) {
+    const struct {
+        const char* line;
+        int status;
+        const char* out;  // a part of standard output ("" for none)
+        const char* err;  // a part of standard error ("" for none)
+    } cases[] = {
+        {"do rig pump lamp", 2, "", "k40x: do: unexpected argument \"lamp\"\n"},
+        {"do rig estop", 2, "", "or rig's output labels: pump\n"},
+        {"do rig pmup", 2, "", "rig's output labels: pump (did you mean \"pump\"?)"},
+        {"do bench pump", 2, "", "and bench has no output labels"},
+        {"da rig heatr 1", 2, "", "rig's channel labels: heater (did you mean \"heater\"?)"},
+        {"da rg 0 1", 2, "", "; did you mean \"rig\"?; looked in " K40X_EXAMPLE_CARDS " and "},
+        {"--version", 0, "k40x " K40X_VERSION "\n", ""},
+        {"ramp rig heater --from 0 --to 0.01 --rate 1000 --hz 10000", 0, "", "updates at 10000 Hz"},
+        {"ramp rig 0 --from 0 --to 1 --rate 1 --hz 10 --update-hz 10", 2, "",
+         "--hz and --update-hz are the same option"},
+        {"do --help", 0, "output labels", ""},
+        {"play --help", 0, "their labels", ""},
+        {"da --help", 0, "k40x da CARD CHANNEL VOLTS [--range R]", ""},
+        {"ramp --help", 0, "--realtime, --realtime=require", ""},
+        {"help", 0, "k40x --version", ""},
+    };
+    for (const auto& c : cases) {
+        const testenv::RunResult r = k40x(c.line);
+        EXPECT_EQ(r.exit_status, c.status) << c.line << ": " << r.err;
+        EXPECT_TRUE(has(r.out, c.out)) << c.line << ": " << r.out;
+        EXPECT_TRUE(has(r.err, c.err)) << c.line << ": " << r.err;
+    }
+    EXPECT_FALSE(has(k40x("ramp --help").out, "standard input"));
+}
+
+TEST_F(FirstUse, CardsWithoutAFileSaysWhereItLooked) {
+    setenv("K40X_CARDS", (config + "-none.toml").c_str(), 1);  // named: missing is an error
+    EXPECT_EQ(k40x("cards").exit_status, 2);
+    unsetenv("K40X_CARDS");
+    const testenv::RunResult r = k40x("cards");
+    EXPECT_EQ(r.out, "");
+    if (!std::ifstream("/etc/k40x/cards.toml")) {
+        EXPECT_EQ(r.err, "k40x: cards: no named cards: looked in /etc/k40x/cards.toml (missing) and " + config +
+                             "/k40x/cards.toml (missing)\n");
+    }
+}
+
+TEST_F(FirstUse, ARangeMayEndInVAsOnTheCommandLine) {
+    const std::string path = testenv::fresh_path("cards") + ".toml";
+    std::ofstream(path) << "[v]\nfamily = \"K406\"\nbase = 0x300\nrange = \"0..10V\"\n";
+    setenv("K40X_CARDS", path.c_str(), 1);
+    const testenv::RunResult r = k40x("da v 0 5");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "in 0..10 V")) << r.out;
+}
+
+}  // namespace
