@@ -1,9 +1,10 @@
 // k40x-sim: a window onto a simulated card.
 // Usage: k40x-sim [FILE] [--family K406|K408|K408-legacy] [--base HEX]
-//        k40x-sim --default-file
+//        k40x-sim --default-file | --help | --version
 #include <QApplication>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,26 +14,44 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: k40x-sim [FILE] [--family K406|K408|K408-legacy] [--base HEX]\n"
+    "       k40x-sim --default-file   (print the file used when none is named)\n"
+    "Shows one card of the simulated port space FILE: each channel's volts,\n"
+    "the outputs, and the inputs, which a click flips. Without FILE, the one\n"
+    "PORTIO_SIM names, else a demo file of this user's. --family (default\n"
+    "K408) and --base (hex, default 2C0) choose the card.\n";
+
 int usage(const char* problem) {
-    std::fprintf(stderr,
-                 "k40x-sim: %s\n"
-                 "usage: k40x-sim [FILE] [--family K406|K408|K408-legacy] [--base HEX]\n"
-                 "       k40x-sim --default-file   (print the file used when none is named)\n",
-                 problem);
+    std::fprintf(stderr, "k40x-sim: %s\n%s", problem, kUsage);
     return 2;
+}
+
+// The file shown when none is named: the programs' own, else the demo's.
+std::string default_file() {
+    const char* sim = std::getenv("PORTIO_SIM");
+    return sim && *sim ? sim : sim::default_demo_file();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string file = sim::default_demo_file();
+    std::string file = default_file();
     card::Family family = card::Family::K408;
     unsigned long base = 0x2C0;
     bool file_named = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--default-file") {
-            std::printf("%s\n", sim::default_demo_file().c_str());
+            std::printf("%s\n", default_file().c_str());
+            return 0;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("k40x-sim %s\n", K40X_VERSION);
             return 0;
         }
         if ((arg == "--family" || arg == "--base") && i + 1 == argc)
