@@ -20,6 +20,19 @@ std::string no_range_message(const NamedCard& card, uint16_t channel) {
            card.name + "] or [" + card.name + ".channel." + number + "] in " + card.file;
 }
 
+std::optional<uint16_t> labels_pattern(const NamedCard& card, std::string_view text) {
+    uint16_t pattern = 0;
+    for (size_t start = 0;;) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view item = text.substr(start, comma - start);
+        const auto line = card.find(LineKind::Output, item);
+        if (!line || card.label(LineKind::Output, *line) != item) return std::nullopt;
+        pattern = static_cast<uint16_t>(pattern | 1u << *line);
+        if (comma == text.size()) return pattern;
+        start = comma + 1;
+    }
+}
+
 std::string labels_of(const NamedCard& card, LineKind kind) {
     std::string text;
     for (uint16_t n = 0; n < count(card, kind); ++n)

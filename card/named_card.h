@@ -47,6 +47,10 @@ struct NamedCard {
 // [rig.channel.2] in FILE".
 std::string no_range_message(const NamedCard& card, uint16_t channel);
 
+// "pump,fan": output labels joined by commas, as a pattern with those
+// outputs on and the others off; none unless every item is an output label.
+std::optional<uint16_t> labels_pattern(const NamedCard& card, std::string_view text);
+
 // "pump, fan": the card's labels of that kind, in line order; "" for none.
 std::string labels_of(const NamedCard& card, LineKind kind);
 

@@ -34,7 +34,8 @@ std::string usage_text() {
     "                            neither FAMILY BASE nor CARD (for the systemd\n"
     "                            unit: k40x-modbus@NAME)\n"
     "  --watchdog SECONDS        when no write request came for that long, write\n"
-    "  --safe-outputs PATTERN      these outputs (hex) once\n"
+    "  --safe-outputs PATTERN      these outputs (hex; for a CARD also output\n"
+    "                              labels such as pump,fan) once\n"
     "  --safe-millivolts LIST      and these millivolts: one value for every\n"
     "                              channel, or one per channel, comma-separated,\n"
     "                              empty to leave a channel as it is\n"
@@ -111,6 +112,7 @@ private:
 
     const CardsLoader& cards_;
     std::optional<uint16_t> range_;      // --range
+    std::optional<card::NamedCard> named_;  // the card, when given by name
     std::optional<std::string_view> instance_;
     std::optional<UsageError> option(std::string_view name, std::string_view value);
     std::optional<UsageError> check_watchdog(std::optional<std::string_view> outputs,
@@ -164,9 +166,17 @@ std::optional<UsageError> Parser::check_watchdog(std::optional<std::string_view>
     }
     if (!outputs) return UsageError{"--watchdog needs --safe-outputs PATTERN"};
     SafeState& safe = *options_.watchdog;
-    const auto pattern = parse_hex(*outputs, 0xFFFF);
-    if (!pattern) return bad("--safe-outputs", *outputs, "a hex 16-bit pattern 0..FFFF");
-    safe.outputs = static_cast<uint16_t>(*pattern);
+    // Output labels, as k40x do takes them, win over the same hex.
+    const auto labels = named_ ? card::labels_pattern(*named_, *outputs) : std::nullopt;
+    const auto hex = parse_hex(*outputs, 0xFFFF);
+    if (labels)
+        safe.outputs = *labels;
+    else if (hex)
+        safe.outputs = static_cast<uint16_t>(*hex);
+    else
+        return bad("--safe-outputs", *outputs,
+                   named_ ? "a hex 16-bit pattern 0..FFFF or output labels such as pump,fan"
+                          : "a hex 16-bit pattern 0..FFFF");
     if (millivolts && !parse_safe_millivolts(*millivolts, safe))
         return bad("--safe-millivolts", *millivolts, "millivolts, one or one per channel");
     const unsigned channels = card::info(options_.family).channels;
@@ -259,6 +269,7 @@ std::optional<UsageError> Parser::take_card(std::string_view name) {
     options_.family = found->family;
     options_.base = found->base;
     options_.card_name = found->name;
+    named_ = *found;
     for (uint16_t ch = 0; ch < card::info(found->family).channels; ++ch) {
         const auto file = found->channel_range(ch);
         if (!range_ && !file) return UsageError{card::no_range_message(*found, ch)};

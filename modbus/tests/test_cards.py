@@ -64,6 +64,11 @@ def test_the_systemd_instance_name_is_the_cards_name(named_server):
     assert server.client().read_holding_registers(100, 6).registers == [0] * 6
 
 
+def test_the_safe_outputs_may_be_labels_as_in_k40x_do(named_server):
+    server = named_server("rig", "--watchdog", "0.2", "--safe-outputs", "pump")
+    server.wait_for(r"fail-safe: no write request for 0.2 s; outputs 0x0008")
+
+
 def test_a_card_without_a_range_is_refused_as_k40x_da_refuses_it(tmp_path, cards_env):
     sim = tmp_path / "card.portsim"
     result = subprocess.run([PROGRAM, "bench"], env=dict(os.environ, PORTIO_SIM=str(sim)),
