@@ -13,8 +13,9 @@ int run_analog(const Command& command, std::ostream& out, std::ostream& err);   
 int run_digital(const Command& command, std::ostream& out, std::ostream& err);  // do, di, watch
 int run_trace(const Command& command, std::ostream& out, std::ostream& err);
 int run_doctor(const Command& command, std::ostream& out, std::ostream& err);
-int run_ramp(const Command& command, std::ostream& err);  // reports on err
-int run_play(const Command& command, std::ostream& err);
+// Report on err, or with --stats json on out alone, so it can be piped.
+int run_ramp(const Command& command, std::ostream& out, std::ostream& err);
+int run_play(const Command& command, std::ostream& out, std::ostream& err);
 int run_cards(const Command& command, std::ostream& out, std::ostream& err);
 
 }  // namespace k40x

@@ -36,8 +36,8 @@ const std::vector<Syntax>& syntaxes() {
         {Action::Do, "do", {"FAMILY", "BASE", "PATTERN"}, 3, {}},
         {Action::Di, "di", {"FAMILY", "BASE"}, 2, {{"--format"}}},
         {Action::Watch, "watch", {"FAMILY", "BASE"}, 2, {{"--format"}, {"--interval"}, {"--count"}}},
-        {Action::Trace, "trace", {"FILE"}, 1,
-         {{"--follow", Takes::Nothing}, {"--interval"}, {"--count"}}},
+        {Action::Trace, "trace", {"FILE"}, 0,
+         {{"--follow", Takes::Nothing}, {"--interval"}, {"--count"}, {"--last"}}},
         {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {}},
         {Action::Ramp, "ramp", {"FAMILY", "BASE", "CHANNEL"}, 3,
          {{"--from"}, {"--to"}, {"--rate"}, {"--range"}, {"--hz"}, {"--update-hz"},
@@ -190,21 +190,8 @@ private:
     // A hex pattern, or on a named card, output labels joined by commas:
     // those outputs on, the others off. A label wins over the same hex.
     std::optional<uint16_t> parse_pattern(std::string_view text) {
-        if (command_.named) {
-            uint16_t pattern = 0;
-            bool labels = true;
-            for (size_t start = 0; labels;) {
-                const size_t comma = std::min(text.find(',', start), text.size());
-                const std::string_view item = text.substr(start, comma - start);
-                const auto line = command_.named->find(card::LineKind::Output, item);
-                labels = line && !command_.named->label(card::LineKind::Output, *line).empty() &&
-                         command_.named->label(card::LineKind::Output, *line) == item;
-                if (labels) pattern = static_cast<uint16_t>(pattern | 1u << *line);
-                if (comma == text.size()) break;
-                start = comma + 1;
-            }
-            if (labels) return pattern;
-        }
+        if (command_.named)
+            if (const auto pattern = card::labels_pattern(*command_.named, text)) return pattern;
         const auto pattern = parse_hex(text, 0xFFFF);
         if (!pattern) return std::nullopt;
         return static_cast<uint16_t>(*pattern);
@@ -281,6 +268,10 @@ private:
             const auto count = parse_decimal(value, UINT64_MAX);
             if (!count || *count == 0) return bad(name, value, "expected a count of 1 or more");
             command_.count = *count;
+        } else if (name == "--last") {
+            const auto last = parse_decimal(value, UINT64_MAX);
+            if (!last || *last == 0) return bad(name, value, "expected a count of 1 or more");
+            command_.last = *last;
         } else if (name == "--follow") {
             command_.follow = true;
         } else if (name == "--check") {

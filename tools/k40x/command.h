@@ -51,8 +51,9 @@ struct Command {
     Format format = Format::Hex;
     unsigned interval_ms = kDefaultIntervalMs;
     std::optional<uint64_t> count;  // watch/trace: stop after this many lines
+    std::optional<uint64_t> last;   // trace: start with the newest this many accesses
     bool follow = false;
-    std::string file;  // trace: the port space; play: the rows, "-" for standard input
+    std::string file;  // trace: the port space ("": PORTIO_SIM's); play: the rows, "-" for standard input
 
     // ramp and play
     std::optional<float> from, to;  // ramp: volts

@@ -27,7 +27,7 @@ constexpr const char* kOverview =
     "  di FAMILY BASE [--format F]              read the 16 digital inputs\n"
     "  watch FAMILY BASE [--format F] [--interval MS] [--count N]\n"
     "                                           print the inputs when they change\n"
-    "  trace FILE [--follow] [--interval MS] [--count N]\n"
+    "  trace [FILE] [--follow] [--last N] [--interval MS] [--count N]\n"
     "                                           list the accesses in a simulated port space\n"
     "  doctor [FAMILY BASE]                     explain whether the ports can be reached\n"
     "  ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R [--hz N]\n"
@@ -91,15 +91,17 @@ constexpr const char* kWatch =
     "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kTrace =
-    "Usage: k40x trace FILE [--follow] [--interval MS] [--count N]\n"
-    "Lists the port accesses recorded in the simulated port space FILE (what\n"
-    "PORTIO_SIM names), oldest first, one per line:\n"
+    "Usage: k40x trace [FILE] [--follow] [--last N] [--interval MS] [--count N]\n"
+    "Lists the port accesses recorded in the simulated port space FILE (by\n"
+    "default the one PORTIO_SIM names), oldest first, one per line:\n"
     "  #41 write 0x02C6 <- 0x0B\n"
     "  #42 read  0x02D1 -> 0xFF\n"
-    "Only the newest accesses are kept in the file; a note says how many\n"
-    "are gone. Reads only the file; no library, no port.\n"
+    "Only the newest accesses are kept in the file; a note on standard error\n"
+    "says how many are gone. Reads only the file; no library, no port.\n"
     "\n"
-    "  --follow       keep listing new accesses as they happen, until interrupted\n"
+    "  --follow       list the accesses from now on as they happen, until\n"
+    "                 interrupted (with --last N, the newest N first)\n"
+    "  --last N       start with the newest N accesses\n"
     "  --interval MS  with --follow, time between two looks, 1..60000 ms (default 100)\n"
     "  --count N      stop after N accesses\n"
     "\n" K40X_EXIT_STATUS;
@@ -130,7 +132,8 @@ constexpr const char* kDoctor =
     "                    (default): learned from the run's wake-ups, at most\n"      \
     "                    1000 us and half the period, 0 while other work fills\n"   \
     "                    every processor\n"                                           \
-    "  --stats F         the timing report as text (default) or json\n"                \
+    "  --stats F         the timing report as text (default) or json, which goes\n"  \
+    "                    to standard output alone, so it can be piped\n"            \
     "\n"                                                                            \
     "Timing: the card has no clock, so updates are timed by this process at\n"      \
     "fixed deadlines on the monotonic clock, which never drift. An update that\n"   \

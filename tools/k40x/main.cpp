@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
         case Action::Doctor:
             return run_doctor(command, std::cout, std::cerr);
         case Action::Ramp:
-            return run_ramp(command, std::cerr);
+            return run_ramp(command, std::cout, std::cerr);
         case Action::Play:
-            return run_play(command, std::cerr);
+            return run_play(command, std::cout, std::cerr);
         case Action::Cards:
             return run_cards(command, std::cout, std::cerr);
     }

@@ -76,7 +76,7 @@ bool next_live_row(const Command& c, LineReader& input, Row& row, bool& bad, std
 
 }  // namespace
 
-int run_play(const Command& c, std::ostream& err) {
+int run_play(const Command& c, std::ostream& out, std::ostream& err) {
     const bool live = c.file == "-";
     std::vector<Row> rows;
     if (!live)
@@ -107,7 +107,7 @@ int run_play(const Command& c, std::ostream& err) {
     if (!live && c.loops)
         updates = *c.loops > kUnbounded / rows.size() ? kUnbounded : rows.size() * *c.loops;
     // The row last written, up to four columns.
-    return run_timed(c, updates, steps, &bad, err, [&](uint64_t) {
+    return run_timed(c, updates, steps, &bad, out, err, [&](uint64_t) {
         std::string text;
         char value[32];
         for (size_t column = 0; current && column < current->size() && column < 4; ++column) {

@@ -9,12 +9,12 @@
 
 namespace k40x {
 
-int run_ramp(const Command& c, std::ostream& err) {
+int run_ramp(const Command& c, std::ostream& out, std::ostream& err) {
     if (!has_port_access()) return no_port_access(c.action, err);
     const RampPlan plan = plan_ramp(*c.from, *c.to, c.rate, c.hz);
     const timing::Steps steps = {
         {}, [&](uint64_t n) { da_float(c.family, c.base, c.channel, *c.range, plan.volts(n)); }};
-    return run_timed(c, plan.updates(), steps, nullptr, err, [&](uint64_t n) {
+    return run_timed(c, plan.updates(), steps, nullptr, out, err, [&](uint64_t n) {
         char volts[32];
         std::snprintf(volts, sizeof volts, "%.3f", double{plan.volts(n)});
         return std::string(volts);

@@ -32,7 +32,7 @@ void catch_interrupt() {
 const volatile std::sig_atomic_t* interrupt_flag() { return &interrupted; }
 
 int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, const bool* failed,
-              std::ostream& err, const std::function<std::string(uint64_t)>& volts_now) {
+              std::ostream& out, std::ostream& err, const std::function<std::string(uint64_t)>& volts_now) {
     const char* name = action_name(c.action);
     bool realtime = false;
     if (c.realtime != timing::RealtimeMode::Off) {
@@ -64,8 +64,9 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
         timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, shown, &interrupted, c.spin_ns);
     if (status_shown) err << kStatusErase;
     const bool terminated = interrupted == SIGTERM;
-    err << format_report(c.action, {run, c.hz, realtime, terminated ? "SIGTERM" : "Ctrl-C"}, c.stats)
-        << std::flush;
+    std::ostream& report_to = c.stats == StatsFormat::Json ? out : err;
+    report_to << format_report(c.action, {run, c.hz, realtime, terminated ? "SIGTERM" : "Ctrl-C"}, c.stats)
+              << std::flush;
     if (run.stopped) return terminated ? kExitTerminated : kExitInterrupted;
     return failed && *failed ? kExitUsage : kExitOk;
 }

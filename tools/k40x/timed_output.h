@@ -22,14 +22,14 @@ const volatile std::sig_atomic_t* interrupt_flag();
 
 // Runs `updates` updates of `steps` at command.hz with command.realtime,
 // stopping on Ctrl-C or SIGTERM (as sent by kill, timeout and systemd), and
-// writes the report to err. Returns the exit status: 0, 1 when real time
+// writes the report to err, or as JSON to out. Returns the exit status: 0, 1 when real time
 // was required and refused (nothing written), or 130 when stopped by Ctrl-C,
 // 143 by SIGTERM. `failed` (may be null) turns a run that
 // prepare() ended early into status 2, after the report. When standard
 // error is a terminal, a status line shows the run so far, with volts_now(n)
 // as the volts of update n (status_line.h).
 int run_timed(const Command& command, uint64_t updates, const timing::Steps& steps,
-              const bool* failed, std::ostream& err,
+              const bool* failed, std::ostream& out, std::ostream& err,
               const std::function<std::string(uint64_t)>& volts_now = {});
 
 }  // namespace k40x

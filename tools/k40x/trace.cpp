@@ -1,6 +1,8 @@
 // k40x trace: reads the simulated port space file itself, without the
 // library, so it can watch a file another process is driving.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "actions.h"
@@ -10,19 +12,32 @@
 namespace k40x {
 
 int run_trace(const Command& c, std::ostream& out, std::ostream& err) {
-    const portsim::SimCard sim(c.file, portsim::Create::No);
+    // Without FILE, the card the other programs of this shell use.
+    const char* named = std::getenv("PORTIO_SIM");
+    const std::string file = !c.file.empty() ? c.file : named ? named : "";
+    if (file.empty()) {
+        err << "k40x: trace: missing FILE (or set PORTIO_SIM to the simulated port space)\n";
+        return kExitUsage;
+    }
+    const portsim::SimCard sim(file, portsim::Create::No);
     if (!sim.is_open()) {
-        err << "k40x: trace: " << c.file << ": " << portsim::describe(sim.status()) << '\n';
+        err << "k40x: trace: " << file << ": " << portsim::describe(sim.status()) << '\n';
         return kExitFailure;
     }
+    // --last N: the newest N; --follow alone: only what comes from now on.
     TraceCursor cursor;
-    print_new_accesses(sim, cursor, sim.access_count(), c.count, out);
+    const uint64_t now = sim.access_count();
+    if (c.last)
+        cursor.next = now - std::min(now, *c.last);
+    else if (c.follow)
+        cursor.next = now;
+    print_new_accesses(sim, cursor, now, c.count, out, err);
     while (c.follow && (!c.count || cursor.printed < *c.count)) {
         // A writer takes its access number before it stores the entry, so
         // list only accesses numbered before the pause: they are stored.
         const uint64_t settled = sim.access_count();
         std::this_thread::sleep_for(std::chrono::milliseconds(c.interval_ms));
-        print_new_accesses(sim, cursor, settled, c.count, out);
+        print_new_accesses(sim, cursor, settled, c.count, out, err);
     }
     return kExitOk;
 }

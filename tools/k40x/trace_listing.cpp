@@ -5,12 +5,13 @@
 namespace k40x {
 
 void print_new_accesses(const portsim::SimCard& sim, TraceCursor& cursor, uint64_t end,
-                        std::optional<uint64_t> count, std::ostream& out) {
+                        std::optional<uint64_t> count, std::ostream& out, std::ostream& notes) {
     // Entries from before the current count's last lap are overwritten.
     const uint64_t now = sim.access_count();
     if (now > sim.capacity() && cursor.next < now - sim.capacity()) {
         const uint64_t oldest = now - sim.capacity();
-        out << "(" << oldest - cursor.next << " earlier accesses are no longer in the trace)\n";
+        out << std::flush;
+        notes << "(" << oldest - cursor.next << " earlier accesses are no longer in the trace)\n" << std::flush;
         cursor.next = oldest;
     }
     for (; cursor.next < end && (!count || cursor.printed < *count); ++cursor.next) {

@@ -18,10 +18,10 @@ struct TraceCursor {
 
 // Prints the accesses from cursor.next up to (not including) access number
 // `end`, but no more than `count` in all, as "#41 write 0x02C6 <- 0x0B"
-// lines; a note says how many were overwritten before they could be shown.
-// Stops early at an entry that is not stored yet.
+// lines; a note on `notes` says how many were overwritten before they could
+// be shown. Stops early at an entry that is not stored yet.
 void print_new_accesses(const portsim::SimCard& sim, TraceCursor& cursor, uint64_t end,
-                        std::optional<uint64_t> count, std::ostream& out);
+                        std::optional<uint64_t> count, std::ostream& out, std::ostream& notes);
 
 }  // namespace k40x
 

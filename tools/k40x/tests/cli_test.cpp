@@ -178,23 +178,31 @@ TEST_F(Cli, TraceRefusesWhatIsNotASimulatedPortSpace) {
 }
 
 // The follower sees accesses this test process makes through the library
-// after it started; waiting is on its output, not on time.
+// after it started; waiting is on its output, not on time. --follow starts
+// at the end, so older accesses are not listed, but --last 1 lists the
+// newest one first: the sign that the follower has started.
 TEST_F(Cli, TraceFollowShowsNewAccesses) {
     const std::string own = testenv::sim_file();
     K406_DriverInit();  // creates the process's file
+    K406_DO(0x2C0, 0x0000);  // older accesses
     const portsim::SimCard mine(own);
     const uint64_t before = mine.access_count();
     testenv::Running follow(K40X_PROGRAM,
-                            {"trace", own, "--follow", "--interval", "1", "--count",
-                             std::to_string(before + 3)},
-                            file);
-    for (uint64_t n = 0; n < before; ++n) follow.read_line();
+                            {"trace", own, "--follow", "--last", "1", "--interval", "1", "--count", "4"}, file);
+    EXPECT_EQ(follow.read_line(), "#" + std::to_string(before - 1) + " write 0x02CC <- 0x00");
     K406_DO(0x2C0, 0x8001);
     EXPECT_EQ(follow.read_line(), "#" + std::to_string(before) + " write 0x02CD <- 0x01");
     EXPECT_EQ(follow.read_line(), "#" + std::to_string(before + 1) + " write 0x02CC <- 0x80");
     K406_DaHex(0x2C0, 0, 0x123);
     EXPECT_EQ(follow.read_line(), "#" + std::to_string(before + 2) + " write 0x02C0 <- 0x01");
     EXPECT_EQ(follow.wait(), 0);
+}
+
+TEST_F(Cli, TraceTakesPortioSimAndTheNewestAccesses) {
+    ASSERT_EQ(k40x("do K408 2C0 8001").exit_status, 0);
+    const testenv::RunResult last = k40x("trace --last 1");  // the file PORTIO_SIM names
+    EXPECT_EQ(last.exit_status, 0) << last.err;
+    EXPECT_EQ(last.out, "#1 write 0x02D1 <- 0x80\n");
 }
 
 }  // namespace

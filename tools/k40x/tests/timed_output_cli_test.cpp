@@ -267,7 +267,8 @@ TEST_F(TimedCli, JsonReport) {
     const testenv::RunResult r =
         k40x("ramp K406 2C0 0 --from 0 --to 5 --rate 25000 --update-hz 10000 --range 0..5 --stats json");
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    const auto report = nlohmann::json::parse(r.err);
+    EXPECT_EQ(r.err, "");  // on standard output alone, so it can be piped
+    const auto report = nlohmann::json::parse(r.out);
     EXPECT_EQ(report.at("updates"), 3);
     EXPECT_EQ(report.at("hz"), 10000.0);
     EXPECT_EQ(report.at("stopped"), false);

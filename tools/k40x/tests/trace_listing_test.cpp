@@ -16,7 +16,7 @@ struct TraceFile : testing::Test {
     }
     std::string list(TraceCursor& cursor, std::optional<uint64_t> count = std::nullopt) {
         std::ostringstream out;
-        print_new_accesses(sim, cursor, sim.access_count(), count, out);
+        print_new_accesses(sim, cursor, sim.access_count(), count, out, out);
         return out.str();
     }
 };
@@ -43,7 +43,7 @@ TEST_F(TraceFile, ListsOnlyUpToTheGivenEnd) {
     access(0x301, 2, 'W');
     TraceCursor cursor;
     std::ostringstream out;
-    print_new_accesses(sim, cursor, 1, std::nullopt, out);
+    print_new_accesses(sim, cursor, 1, std::nullopt, out, out);
     EXPECT_EQ(out.str(), "#0 write 0x0300 <- 0x01\n");
     EXPECT_EQ(list(cursor), "#1 write 0x0301 <- 0x02\n");
 }
