@@ -1,6 +1,7 @@
 """Starting and stopping: the command line, port access, and that starting
 touches no port."""
 import os
+import re
 import subprocess
 
 import pytest
@@ -36,6 +37,17 @@ def test_a_bad_command_line_names_the_argument_and_starts_nothing(tmp_path, args
     assert result.returncode == 2
     assert named in result.stderr and result.stderr.count("\n") == 1
     assert not sim.exists()  # not even the library was asked for the ports
+
+
+@pytest.mark.parametrize("flag, says", [("--version", r"k40x-modbus \d+\.\d+\.\d+\n"),
+                                        ("--help", r"usage: k40x-modbus FAMILY BASE")])
+def test_version_and_help_answer_on_stdout_and_start_nothing(tmp_path, flag, says):
+    sim = tmp_path / "card.portsim"
+    result = subprocess.run([PROGRAM, "rig", flag], env=dict(os.environ, PORTIO_SIM=str(sim)),
+                            capture_output=True, text=True, timeout=60)
+    assert (result.returncode, result.stderr) == (0, "")
+    assert re.match(says, result.stdout)
+    assert not sim.exists()
 
 
 def test_no_port_access_is_a_clear_failure_unless_allowed(tmp_path):
