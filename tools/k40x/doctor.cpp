@@ -32,6 +32,11 @@ int run_doctor(const Command& c, std::ostream& out, std::ostream&) {
     char card[96];
     std::snprintf(card, sizeof card, "%s at 0x%X: inputs read 0x%04X", card::info(c.family).name,
                   unsigned{c.base}, unsigned{inputs});
+    // No card sits there to answer: the file gives its input plane at every base.
+    if (e.way == PortWay::Simulated) {
+        out << card << " from the simulated card, which answers at every base.\n";
+        return kExitOk;
+    }
     if (inputs == 0xFFFF) {
         out << card << ", what an empty bus gives: nothing seems to answer there"
             << " (or every input is high).\n";

@@ -174,6 +174,8 @@ std::string sim_finding(const Probe& p) {
         return "PORTIO_SIM is set but ignored: this program runs with elevated rights "
                "(secure execution), so it uses the real ports";
     if (p.sim_path.empty()) return "not in use (PORTIO_SIM is not set)";
+    if (!p.sim_file_exists && !p.sim_folder_exists)
+        return "PORTIO_SIM names " + p.sim_path + ", which cannot be created: its folder does not exist";
     if (!p.sim_file_exists)
         return "PORTIO_SIM names " + p.sim_path +
                "; it does not exist yet and is created on the first port access";
@@ -227,8 +229,12 @@ Explanation explain(const Probe& p, const NamedCard* card) {
     e.lines.push_back(real_way == PortWay::None ? "  => no way to the real ports: " + real
                                                 : "  => real ports reachable " + real);
     // The driver is the way for a user without privileges; the port
-    // instructions already reach every card.
-    if (real_way != PortWay::Instructions)
+    // instructions already reach every card; a simulated card needs none.
+    const bool sim_usable = sim_set && p.sim_folder_exists &&
+                            (!p.sim_file_exists || p.sim_status == portsim::OpenStatus::Ok);
+    if (sim_usable)
+        e.lines.push_back("  fix: none needed while PORTIO_SIM names a usable simulated card");
+    else if (real_way != PortWay::Instructions)
         for (const std::string& fix : driver_fixes(p, card)) e.lines.push_back("  fix: " + fix);
     // Why the kernel refused the module, or one of its cards, in its own words.
     if (!p.driver.loaded || (card && !serves(p.driver, card->base))) {
@@ -239,9 +245,12 @@ Explanation explain(const Probe& p, const NamedCard* card) {
                               "sudo dmesg | grep -e k40x -e 'module loading'");
     }
 
-    if (sim_set && (!p.sim_file_exists || p.sim_status == portsim::OpenStatus::Ok)) {
+    if (sim_usable) {
         e.way = PortWay::Simulated;
         e.way_text = "through the simulated card in " + p.sim_path;
+    } else if (sim_set && !p.sim_file_exists) {
+        e.way = PortWay::None;
+        e.way_text = "PORTIO_SIM names " + p.sim_path + ", which cannot be created: its folder does not exist";
     } else if (sim_set) {
         e.way = PortWay::None;
         e.way_text = "PORTIO_SIM names " + p.sim_path + ", which cannot be used: " +

@@ -56,7 +56,13 @@ void probe_sim(Probe& p) {
     p.sim_path = seen;
     struct stat st {};
     p.sim_file_exists = stat(seen, &st) == 0 && st.st_size > 0;
-    if (!p.sim_file_exists) return;
+    if (!p.sim_file_exists) {
+        const std::string path = seen;
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        p.sim_folder_exists = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        return;
+    }
     portsim::Mapping mapping;
     p.sim_status = portsim::open_file(seen, portsim::Create::No, &mapping);
     portsim::close_file(&mapping);

@@ -55,6 +55,7 @@ struct Probe {
     std::string sim_path;
     bool sim_ignored = false;      // set, but this process runs in secure-execution mode
     bool sim_file_exists = false;  // exists and is not empty (else the library creates it)
+    bool sim_folder_exists = true; // the folder it would be created in
     portsim::OpenStatus sim_status = portsim::OpenStatus::Ok;
 
     unsigned euid = 0;

@@ -37,16 +37,26 @@ TEST_F(Cli, DoctorNamesTheRealReasonsOnThisMachine) {
     EXPECT_EQ(sim.access_count(), 0u) << "probing touched a port";
 }
 
-TEST_F(Cli, DoctorSaysWhetherACardAnswers) {
-    card::set_inputs(sim, card::Family::K408, 0x2C0, 0xFFFF);
-    testenv::RunResult r = k40x("doctor K408 2C0");
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_TRUE(has(r.out, "K408 at 0x2C0: inputs read 0xFFFF, what an empty bus gives")) << r.out;
-    card::set_inputs(sim, card::Family::K408, 0x2C0, 0x00F0);
-    r = k40x("doctor K408 2C0");
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_TRUE(has(r.out, "K408 at 0x2C0: inputs read 0x00F0: something answers there.")) << r.out;
+// On the simulated card no card answers: the file gives its input plane at
+// every base, so doctor says so rather than "something answers there" (the
+// machine test covers that, and the empty bus, on real ports). No driver
+// advice either while the simulated card is in use.
+TEST_F(Cli, DoctorSaysTheSimulatedCardAnswersAtEveryBase) {
+    for (const uint16_t inputs : {uint16_t{0xFFFF}, uint16_t{0x00F0}}) {
+        card::set_inputs(sim, card::Family::K408, 0x2C0, inputs);
+        const testenv::RunResult r = k40x("doctor K408 2C0");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_TRUE(has(r.out, "inputs read 0x" + std::string(inputs == 0xFFFF ? "FFFF" : "00F0") +
+                                   " from the simulated card, which answers at every base.\n"))
+            << r.out;
+        EXPECT_FALSE(has(r.out, "answers there")) << r.out;
+        EXPECT_FALSE(has(r.out, "install the k40x-dkms")) << r.out;
+    }
     EXPECT_EQ(sim.access_count(), 4u) << "only the two input reads of each run";
+    const testenv::RunResult nowhere = k40x("doctor", testenv::fresh_path("gone") + "/card.portsim");
+    EXPECT_EQ(nowhere.exit_status, 1);
+    EXPECT_FALSE(has(nowhere.out, "created on the first port access")) << nowhere.out;
+    EXPECT_TRUE(has(nowhere.out, "which cannot be created: its folder does not exist")) << nowhere.out;
 }
 
 TEST_F(Cli, DoctorExplainsAnUnusableSimFile) {
