@@ -5,8 +5,9 @@
 namespace card {
 
 const Range& range(uint16_t config) {
-    static constexpr Range kRanges[kRangeCount] = {
-        {"0..5", 0.0, 5.0}, {"0..10", 0.0, 10.0}, {"-5..5", -5.0, 5.0}, {"-10..10", -10.0, 10.0}};
+#define K40X_RANGE_ENTRY(config, name, low_mv, high_mv) {name, (low_mv) / 1000.0, (high_mv) / 1000.0},
+    static constexpr Range kRanges[kRangeCount] = {K40X_RANGES(K40X_RANGE_ENTRY)};
+#undef K40X_RANGE_ENTRY
     return kRanges[config];
 }
 

@@ -1,6 +1,6 @@
 // The four analog output ranges (config codes 0..3): their names and the
-// voltage a 12-bit code stands for. Scales and offsets come from the
-// library's own conversion, so the two cannot disagree.
+// voltage a 12-bit code stands for, from the card's range table. Scales and
+// offsets come from the driver's own conversion, so the two cannot disagree.
 #ifndef CARD_RANGE_H
 #define CARD_RANGE_H
 
@@ -8,9 +8,11 @@
 #include <optional>
 #include <string_view>
 
+#include "uapi/k40x_card.h"
+
 namespace card {
 
-inline constexpr uint16_t kRangeCount = 4;
+inline constexpr uint16_t kRangeCount = K40X_RANGE_COUNT;
 
 struct Range {
     const char* name;  // "0..5", "0..10", "-5..5", "-10..10" (volts)
