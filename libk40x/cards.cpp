@@ -79,6 +79,8 @@ int k40x_cards_get(const k40x_cards* cards, size_t index, struct k40x_named_card
     return K40X_OK;
 }
 
+int k40x_same_name(const char* a, const char* b) { return a && b && card::same_name(a, b); }
+
 void k40x_cards_free(k40x_cards* cards) { delete cards; }
 
 }  // extern "C"

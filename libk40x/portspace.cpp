@@ -82,6 +82,12 @@ int k40x_portspace_open(const char* path, int create, k40x_portspace** out) {
 
 void k40x_portspace_close(k40x_portspace* space) { delete space; }
 
+uint32_t k40x_portspace_default_capacity(void) { return portsim::kDefaultCapacity; }
+
+size_t k40x_portspace_trace_offset(void) { return portsim::kTraceOffset; }
+
+size_t k40x_portspace_file_size(uint32_t capacity) { return portsim::file_size(capacity); }
+
 uint32_t k40x_portspace_capacity(const k40x_portspace* space) { return space->sim.capacity(); }
 
 uint64_t k40x_portspace_access_count(const k40x_portspace* space) {

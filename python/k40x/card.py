@@ -11,7 +11,7 @@ from ._timed_output import TimedOutput
 from .errors import (ERR_CHANNEL, ERR_CONFIG_CODE, ERR_PORT_ACCESS, CardError, ChannelError,
                      ConfigError, NoPortAccess)
 from .layout import layout
-from .ranges import RANGES, config_code
+from .ranges import config_code, ranges
 
 __all__ = ["Card"]
 
@@ -26,9 +26,12 @@ class Card(DigitalLines, TimedOutput):
     """
 
     def __init__(self, family: str, base: SupportsIndex) -> None:
-        self._layout = layout(family, legacy_allowed=False)
+        if not isinstance(family, str):
+            raise TypeError(f"family must be a string such as 'K408', not {type(family).__name__}")
         self._base = _checks.port("base", base)
+        # The driver first: without it, that is what to install.
         self._library = _library.load(_library.K406)
+        self._layout = layout(family, legacy_allowed=False)
         prefix = self._layout.name
         self._da_hex = getattr(self._library, f"{prefix}_DaHex")
         self._da_float = getattr(self._library, f"{prefix}_DaFloat")
@@ -68,8 +71,8 @@ class Card(DigitalLines, TimedOutput):
         volts = _checks.real("volts", volts)
         config = config_code(self._range_for(channel, range))
         single = ctypes.c_float(volts).value
-        if not wrap and config < len(RANGES):
-            limits = RANGES[config]
+        if not wrap and config < len(ranges()):
+            limits = ranges()[config]
             if not limits.low <= single <= limits.high:
                 raise ValueError(f"volts {volts!r} is outside the range {limits.name} V "
                                  "(wrap=True lets the library wrap the code around)")
@@ -86,6 +89,6 @@ class Card(DigitalLines, TimedOutput):
             raise ChannelError(f"channel {channel}: the {self.family} has channels "
                                f"0..{self.channels - 1}", result)
         if result == ERR_CONFIG_CODE:
-            raise ConfigError(f"range config code {config} is above 3", result)
+            raise ConfigError(f"range config code {config} is above {len(ranges()) - 1}", result)
         if result != 0:
             raise CardError(f"libK406 returned {result}", result)

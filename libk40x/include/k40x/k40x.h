@@ -120,6 +120,8 @@ K40X_API unsigned k40x_last_error_line(void);
 K40X_API size_t k40x_cards_count(const k40x_cards *cards);
 /* Card `index` (< count) into *out; K40X_ERR_ARGUMENT past the end. */
 K40X_API int k40x_cards_get(const k40x_cards *cards, size_t index, struct k40x_named_card *out);
+/* Whether two card names are the same, ASCII letter case aside. */
+K40X_API int k40x_same_name(const char *a, const char *b);
 /* Frees the cards and their strings; null is allowed. */
 K40X_API void k40x_cards_free(k40x_cards *cards);
 
@@ -141,6 +143,12 @@ struct k40x_access {
  * (errno set) when it cannot be opened at all.
  */
 K40X_API int k40x_portspace_open(const char *path, int create, k40x_portspace **out);
+/* The trace capacity of a file this library or the port layer creates (65536). */
+K40X_API uint32_t k40x_portspace_default_capacity(void);
+/* Where the trace starts in the file; the planes and header lie before it. */
+K40X_API size_t k40x_portspace_trace_offset(void);
+/* The length of a file whose trace holds `capacity` entries. */
+K40X_API size_t k40x_portspace_file_size(uint32_t capacity);
 /* Unmaps; null is allowed. */
 K40X_API void k40x_portspace_close(k40x_portspace *space);
 /* How many of the latest accesses the trace keeps. */
