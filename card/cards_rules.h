@@ -1,6 +1,6 @@
 // The rules of the cards file, as one table of keys and the checks of
-// their values. The Python package keeps the same table (k40x/_cards_rules.py)
-// with the same messages, so that every program refuses a file alike.
+// their values. Every program, and Python through libk40x, reads the file
+// with these, so that all refuse a file alike.
 #ifndef CARD_CARDS_RULES_H
 #define CARD_CARDS_RULES_H
 

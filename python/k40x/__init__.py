@@ -14,8 +14,11 @@ raise ``ValueError`` or ``TypeError`` naming the argument. ``Card.ramp`` and
 ``set_volts(3, 2.5)`` needs no ``range=``, and labels name its channels and
 lines. A bad cards file raises ``CardsFileError`` naming the file and line.
 
-The libraries are loaded from the system's library path, or from the
-directories listed in ``K40X_LIBRARY_PATH`` (separated by ``:``).
+The cards file, the simulated port space, the ranges and families and the
+timing of ``ramp`` and ``play`` are libk40x.so.0's, the library every k40x
+program shares, so Python keeps the same rules with the same messages.
+The libraries are loaded, on first use, from the system's library path, or
+from the directories listed in ``K40X_LIBRARY_PATH`` (separated by ``:``).
 """
 
 from . import layout, ranges

@@ -1,4 +1,4 @@
-"""Finds and loads libK406.so.2 and libK408.so.1 and declares their entry points."""
+"""Finds and loads libK406.so.2, libK408.so.1 and libk40x.so.0 and declares their entry points."""
 
 from __future__ import annotations
 

@@ -59,12 +59,12 @@ class Card(DigitalLines, TimedOutput):
                   range: str | SupportsIndex | None = None, *, wrap: bool = False) -> None:
         """Sets a channel to a voltage in the range its hardware is set to.
 
-        ``range`` is "0..5", "0..10", "-5..5", "-10..10" or the config code
-        0..3; on a card opened by name it defaults to the cards file's range
+        ``range`` is a range's name or config code (``k40x.RANGES`` lists
+        them); on a card opened by name it defaults to the cards file's range
         for the channel (a RuntimeWarning when a given one differs), and the
         channel may be given by its label. A voltage outside the range (as the single-precision value the
         library gets) raises ValueError; with ``wrap=True`` it goes to the
-        library, whose code wraps around (6 V in 0..5 gives code 818).
+        library, whose code wraps around past the range's end.
         Raises ChannelError or ConfigError when the library refuses the call.
         """
         channel = _checks.channel(self._number("channel", channel))

@@ -1,9 +1,9 @@
 """SimulatedPortSpace: the file behind PORTIO_SIM, read and driven from Python.
 
 libk40x maps the file exactly as the port layer does (see portio/simfile.h
-for its layout): two planes of 65536 bytes, the bytes last written to each
-port and the bytes a read of each port returns, then a trace of the latest
-accesses.
+for its layout): two planes of one byte per port, the bytes last written to
+each port and the bytes a read of each port returns, then a trace of the
+latest accesses.
 """
 
 from __future__ import annotations

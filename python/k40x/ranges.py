@@ -42,7 +42,7 @@ def ranges() -> tuple[Range, ...]:
 
 
 def range_names() -> str:
-    """"0..5, 0..10, -5..5 or -10..10", as every help and error text lists them."""
+    """The range names as every help and error text lists them: "A, B, C or D"."""
     return _native.text(_native.lib().k40x_range_names())
 
 
@@ -58,10 +58,10 @@ def __getattr__(name: str) -> object:
 
 
 def config_code(range: str | SupportsIndex) -> int:
-    """The config code of a range given by name (``"-5..5"``, ``"-5..5V"``) or by code.
+    """The config code of a range given by name (with or without a trailing ``V``) or by code.
 
     A code is passed on as the library would get it (0..0xFFFF; the library
-    refuses those above 3); a name must be one of the ranges.
+    refuses those past the last range); a name must be one of the ranges.
     """
     if isinstance(range, str):
         config = _native.lib().k40x_range_parse(range.encode("utf-8", "replace"))
