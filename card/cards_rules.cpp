@@ -95,7 +95,7 @@ std::optional<std::string> check_range(std::string_view text, uint16_t& config) 
             config = c;
             return std::nullopt;
         }
-    return quoted(text) + " is not a range: expected 0..5, 0..10, -5..5 or -10..10";
+    return quoted(text) + " is not a range: expected " + range_names();
 }
 
 std::optional<std::string> check_base(int64_t value, const std::optional<Family>& family) {

@@ -20,6 +20,18 @@ std::optional<uint16_t> parse_range(std::string_view text) {
     return std::nullopt;
 }
 
+const std::string& range_names() {
+    static const std::string names = [] {
+        std::string text;
+        for (uint16_t config = 0; config < kRangeCount; ++config) {
+            if (config > 0) text += config + 1 == kRangeCount ? " or " : ", ";
+            text += range(config).name;
+        }
+        return text;
+    }();
+    return names;
+}
+
 double code_to_volts(uint16_t config, uint16_t code) {
     return code / conversion::kScale[config] - conversion::kOffset[config];
 }

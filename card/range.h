@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "uapi/k40x_card.h"
@@ -15,7 +16,7 @@ namespace card {
 inline constexpr uint16_t kRangeCount = K40X_RANGE_COUNT;
 
 struct Range {
-    const char* name;  // "0..5", "0..10", "-5..5", "-10..10" (volts)
+    const char* name;  // "LOW..HIGH" in volts
     double low;        // volts at code 0
     double high;       // volts at code 4095
 };
@@ -23,9 +24,12 @@ struct Range {
 // config must be below kRangeCount.
 const Range& range(uint16_t config);
 
-// A range by name ("-5..5", optionally with a trailing "V") or by config
-// code ("0".."3").
+// A range by name (optionally with a trailing "V") or by config code as
+// one digit.
 std::optional<uint16_t> parse_range(std::string_view text);
+
+// "A, B, C or D": every range's name, for help and error texts.
+const std::string& range_names();
 
 // code / scale - offset: the voltage a channel in that range puts out.
 double code_to_volts(uint16_t config, uint16_t code);

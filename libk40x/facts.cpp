@@ -38,17 +38,7 @@ int k40x_range_parse(const char* text) {
     return config ? int{*config} : -1;
 }
 
-const char* k40x_range_names(void) {
-    static const std::string names = [] {
-        std::string text;
-        for (uint16_t c = 0; c < card::kRangeCount; ++c) {
-            if (c > 0) text += c + 1 == card::kRangeCount ? " or " : ", ";
-            text += card::range(c).name;
-        }
-        return text;
-    }();
-    return names.c_str();
-}
+const char* k40x_range_names(void) { return card::range_names().c_str(); }
 
 double k40x_code_to_volts(unsigned config, uint16_t code) {
     if (config >= card::kRangeCount) return 0.0;

@@ -1,9 +1,7 @@
 // Timed output through the timing core: the schedule, its lateness and
 // wake margin, the report, a ramp's steps and real-time mode.
-#include <cerrno>
-#include <cmath>
+#include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
@@ -12,6 +10,7 @@
 #include "lateness.h"
 #include "ramp_plan.h"
 #include "realtime.h"
+#include "report.h"
 #include "schedule.h"
 #include "status.h"
 #include "wake_margin.h"
@@ -61,9 +60,6 @@ private:
     bool active_;
     struct sigaction before_ {};
 };
-
-// Microseconds to a tenth, halves away from zero.
-double us(int64_t ns) { return std::round(static_cast<double>(ns) / 100.0) / 10.0; }
 
 // The scheduling the process had before k40x_realtime_enter.
 int policy_before = SCHED_OTHER;
@@ -150,19 +146,25 @@ int k40x_run_at_deadlines(int64_t period_ns, uint64_t updates, const struct k40x
 void k40x_timing_report_of_run(const struct k40x_run_result* run, double hz, int realtime,
                                struct k40x_timing_report* out) {
     const k40x_lateness_summary& l = run->lateness;
-    *out = {l.count, run->missed_deadlines, hz, realtime != 0, run->stopped != 0,
-            {us(l.min_ns), us(l.median_ns), us(l.p99_ns), us(l.max_ns)}};
+    timing::RunResult result;
+    result.lateness = {l.count, l.min_ns, l.median_ns, l.p99_ns, l.max_ns};
+    result.missed_deadlines = run->missed_deadlines;
+    result.stopped = run->stopped != 0;
+    const timing::Report r = timing::make_report(result, hz, realtime != 0);
+    *out = {r.updates, r.missed_deadlines, r.hz, r.realtime, r.stopped,
+            {r.lateness_us[0], r.lateness_us[1], r.lateness_us[2], r.lateness_us[3]}};
 }
 
 size_t k40x_timing_report_text(const struct k40x_timing_report* r, char* buffer, size_t size) {
-    const int length = std::snprintf(
-        buffer, size,
-        "%llu updates at %g Hz%s, %llu missed deadlines, lateness min %.1f us, "
-        "median %.1f us, p99 %.1f us, max %.1f us%s",
-        static_cast<unsigned long long>(r->updates), r->hz, r->realtime ? " (real time)" : "",
-        static_cast<unsigned long long>(r->missed_deadlines), r->lateness_us[0], r->lateness_us[1],
-        r->lateness_us[2], r->lateness_us[3], r->stopped ? ", stopped by Ctrl-C" : "");
-    return length < 0 ? 0 : static_cast<size_t>(length);
+    timing::Report report{r->updates, r->missed_deadlines, r->hz, r->realtime != 0, r->stopped != 0, {}};
+    std::copy(r->lateness_us, r->lateness_us + 4, report.lateness_us);
+    const std::string text = timing::report_text(report);
+    if (buffer && size > 0) {
+        const size_t kept = std::min(text.size(), size - 1);
+        text.copy(buffer, kept);
+        buffer[kept] = '\0';
+    }
+    return text.size();
 }
 
 void k40x_ramp_plan_make(float from, float to, double rate, double hz, struct k40x_ramp_plan* out) {

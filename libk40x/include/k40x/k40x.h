@@ -39,7 +39,7 @@ K40X_API const char *k40x_last_error(void);
 
 struct k40x_range {
 	unsigned config;     /* 0..3: the config code the libraries take */
-	const char *name;    /* "0..5", "0..10", "-5..5", "-10..10" */
+	const char *name;    /* "LOW..HIGH" in volts */
 	double low_volts;    /* at code 0 */
 	double high_volts;   /* at code 4095 */
 	double offset_volts; /* added to volts before scaling */
@@ -51,11 +51,11 @@ K40X_API unsigned k40x_range_count(void);
 /* Range `config` into *out; K40X_ERR_ARGUMENT when config >= the count. */
 K40X_API int k40x_range_get(unsigned config, struct k40x_range *out);
 /*
- * The config code of a range by name ("-5..5", with or without a trailing
- * V or v) or by its code as one digit ("2"); -1 when it is neither.
+ * The config code of a range by name (with or without a trailing V or v)
+ * or by its code as one digit ("2"); -1 when it is neither.
  */
 K40X_API int k40x_range_parse(const char *text);
-/* "0..5, 0..10, -5..5 or -10..10": the names, for help and error texts. */
+/* "A, B, C or D": every range's name, for help and error texts. */
 K40X_API const char *k40x_range_names(void);
 /* The volts a channel in range `config` (< count) puts out for a 12-bit code. */
 K40X_API double k40x_code_to_volts(unsigned config, uint16_t code);
