@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <regex>
 #include <unistd.h>
 
 #include <toml++/toml.h>
@@ -22,6 +23,34 @@ struct Fault {
 };
 
 unsigned line_of(const toml::node& node) { return node.source().begin.line; }
+
+// Line `number` (from 1) of the text, without its end.
+std::string_view line_at(std::string_view text, unsigned number) {
+    for (; number > 1 && !text.empty(); --number) {
+        const size_t end = text.find('\n');
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+    return text.substr(0, text.find('\n'));
+}
+
+// The base as written on a line: toml++ keeps an integer's format but not
+// the digits, and a base such as 2c0 is not TOML at all.
+std::optional<std::string> base_form_error(std::string_view text, unsigned line) {
+    const auto written = written_base(line_at(text, line));
+    return written ? check_base_form(*written) : std::nullopt;
+}
+
+// The table a line belongs to: the last [header] above it.
+std::string table_above(std::string_view text, unsigned line) {
+    static const std::regex header(R"(^\s*\[\s*([^\[\]]+?)\s*\])");
+    std::string table;
+    for (unsigned n = 1; n < line; ++n) {
+        const std::string_view l = line_at(text, n);
+        std::match_results<std::string_view::const_iterator> found;
+        if (std::regex_search(l.begin(), l.end(), found, header)) table = found[1].str();
+    }
+    return table;
+}
 
 const char* expected_type(Kind kind) {
     switch (kind) {
@@ -54,6 +83,7 @@ class Walker {
 public:
     std::vector<Fault> faults;
     std::vector<NamedCard> cards;
+    std::string_view source;  // the file, for how a value was written
 
     void file(const toml::table& root, const std::string& path) {
         for (auto&& [key, node] : root) {
@@ -120,6 +150,12 @@ private:
                 continue;
             }
             if (rule->kind == Kind::Family) continue;
+            if (rule->kind == Kind::Base) {
+                if (const auto error = base_form_error(source, line_of(node))) {
+                    fault(node, path_key, *error);
+                    continue;
+                }
+            }
             if (!has_type(node, rule->kind)) {
                 fault(node, path_key, expected_type(rule->kind));
                 continue;
@@ -210,9 +246,15 @@ CardsResult parse_cards(std::string_view text, const std::string& path) {
     try {
         root = toml::parse(text, std::string_view(path));
     } catch (const toml::parse_error& error) {
-        return located(path, error.source().begin.line, std::string(error.description()));
+        const unsigned line = error.source().begin.line;
+        if (const auto base_error = base_form_error(text, line)) {
+            const std::string table = table_above(text, line);
+            return located(path, line, (table.empty() ? "" : table + ".") + "base: " + *base_error);
+        }
+        return located(path, line, std::string(error.description()));
     }
     Walker walker;
+    walker.source = text;
     walker.file(root, path);
     if (walker.faults.empty()) return merge_cards({walker.cards});
     const Fault& first = *std::min_element(walker.faults.begin(), walker.faults.end());

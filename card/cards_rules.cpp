@@ -1,6 +1,8 @@
 #include "cards_rules.h"
 
+#include <cctype>
 #include <cstdio>
+#include <regex>
 
 #include "named_card.h"
 #include "numbers.h"
@@ -96,6 +98,28 @@ std::optional<std::string> check_range(std::string_view text, uint16_t& config) 
             return std::nullopt;
         }
     return quoted(text) + " is not a range: expected " + range_names();
+}
+
+std::optional<std::string> check_base_form(std::string_view written) {
+    static const std::regex hex_form("0x[0-9A-Fa-f](_?[0-9A-Fa-f])*");
+    static const std::regex hex_digits("[0-9A-Fa-f]{1,4}");
+    const std::string text(written);
+    // A negative number is no address in any form; check_base says so.
+    if (std::regex_match(text, hex_form) || text.starts_with('-')) return std::nullopt;
+    std::string digits = text;
+    if (digits.size() >= 2 && (digits[0] == '"' || digits[0] == '\'') && digits.back() == digits[0])
+        digits = digits.substr(1, digits.size() - 2);
+    if (!std::regex_match(digits, hex_digits))
+        return text + " is not hexadecimal: write the base with 0x, such as base = 0x300";
+    for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text + " is not hexadecimal: write base = 0x" + digits;
+}
+
+std::optional<std::string> written_base(std::string_view line) {
+    static const std::regex base_key(R"((?:^|[\s{,])base\s*=\s*("[^"]*"|'[^']*'|[^\s,}#]+))");
+    std::match_results<std::string_view::const_iterator> found;
+    if (!std::regex_search(line.begin(), line.end(), found, base_key)) return std::nullopt;
+    return found[1].str();
 }
 
 std::optional<std::string> check_base(int64_t value, const std::optional<Family>& family) {

@@ -45,6 +45,12 @@ std::optional<std::string> check_name(std::string_view name);
 std::optional<std::string> check_label(std::string_view label);
 std::optional<std::string> check_family(std::string_view text, Family& family);
 std::optional<std::string> check_range(std::string_view text, uint16_t& config);
+// A base as written in the file (`0x2C0`, `300`, `"2C0"`): only hexadecimal
+// with 0x is taken, since a bare 300 would be read as decimal where the
+// command line reads it as hex.
+std::optional<std::string> check_base_form(std::string_view written);
+// The value text written after `base =` on a line of the file, if any.
+std::optional<std::string> written_base(std::string_view line);
 // family is known only when the card's family is good.
 std::optional<std::string> check_base(int64_t value, const std::optional<Family>& family);
 // A table key under channel/output/input: a decimal number without leading

@@ -13,6 +13,12 @@ uint16_t count(const NamedCard& card, LineKind kind) {
 
 }  // namespace
 
+std::string no_range_message(const NamedCard& card, uint16_t channel) {
+    const std::string number = std::to_string(channel);
+    return card.name + " channel " + number + " has no range: give --range R, or range = \"R\" under [" +
+           card.name + "] or [" + card.name + ".channel." + number + "] in " + card.file;
+}
+
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };

@@ -42,6 +42,11 @@ struct NamedCard {
     std::optional<uint16_t> find(LineKind kind, std::string_view text) const;
 };
 
+// Why a program that needs a channel's range refuses to guess it: "rig
+// channel 2 has no range: give --range R, or range = "R" under [rig] or
+// [rig.channel.2] in FILE".
+std::string no_range_message(const NamedCard& card, uint16_t channel);
+
 // "0x2C0..0x2D1": the ports the card answers on.
 std::string window_text(Family family, uint16_t base);
 

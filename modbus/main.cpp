@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "card_state.h"
 #include "cards_paths.h"
 #include "k406.h"
 #include "log.h"
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);  // before any thread starts
     const int stop_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
 
-    Node node(options.family, options.base, options.start_ranges, options.watchdog);
+    Node node(options.family, options.base, options.start_ranges, options.watchdog,
+              card::simulated_outputs(options.family, options.base));
     Server server(options, node);
     if (stop_fd < 0 || !server.listen()) return 1;
     std::thread watchdog(&Node::run_watchdog, &node);

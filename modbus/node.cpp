@@ -21,21 +21,29 @@ bool in_range(uint16_t config, int value_mv) {
 }  // namespace
 
 Node::Node(card::Family family, uint16_t base, const std::array<uint16_t, 8>& start_ranges,
-           std::optional<SafeState> safe)
+           std::optional<SafeState> safe, std::optional<uint16_t> known_outputs)
     : family_(family),
       base_(base),
       channels_(card::info(family).channels),
       safe_(std::move(safe)),
-      last_write_(std::chrono::steady_clock::now()) {
+      last_write_(std::chrono::steady_clock::now()),
+      outputs_(known_outputs) {
     ranges_ = start_ranges;
 }
 
-void Node::write_coils(unsigned first, unsigned count, uint32_t bits) {
+uint8_t Node::write_coils(unsigned first, unsigned count, uint32_t bits) {
     std::lock_guard lock(mutex_);
     const uint32_t mask = ((1u << count) - 1) << first;
-    outputs_ = static_cast<uint16_t>((outputs_ & ~mask) | ((bits << first) & mask));
-    k40x::write_outputs(family_, base_, outputs_);
+    if (!outputs_ && mask != 0xFFFF) {
+        log_line("coils refused: the other outputs are unknown (they cannot be read back), so this "
+                 "write would switch them off; write all 16 coils once (function 15, address 0, "
+                 "16 coils)");
+        return MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE;
+    }
+    outputs_ = static_cast<uint16_t>((outputs_.value_or(0) & ~mask) | ((bits << first) & mask));
+    k40x::write_outputs(family_, base_, *outputs_);
     wrote();
+    return 0;
 }
 
 uint8_t Node::write_registers(unsigned first, unsigned count, const uint16_t* values) {
@@ -75,7 +83,8 @@ void Node::write_millivolts(unsigned channel, int16_t millivolts) {
 
 void Node::copy_to(modbus_mapping_t* mapping, bool read_card) {
     std::lock_guard lock(mutex_);
-    for (unsigned i = 0; i < kLines; ++i) mapping->tab_bits[i] = (outputs_ >> i) & 1;
+    const uint16_t outputs = outputs_.value_or(0);
+    for (unsigned i = 0; i < kLines; ++i) mapping->tab_bits[i] = (outputs >> i) & 1;
     for (unsigned ch = 0; ch < channels_; ++ch) {
         mapping->tab_registers[kCodeBlock + ch] = codes_[ch];
         mapping->tab_registers[kRangeBlock + ch] = ranges_[ch];
@@ -98,7 +107,7 @@ void Node::wrote() {
 void Node::write_safe_state() {
     const SafeState& safe = *safe_;
     outputs_ = safe.outputs;
-    k40x::write_outputs(family_, base_, outputs_);
+    k40x::write_outputs(family_, base_, *outputs_);
     char head[96];
     std::snprintf(head, sizeof head, "fail-safe: no write request for %g s; outputs 0x%04X",
                   safe.seconds, safe.outputs);

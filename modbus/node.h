@@ -20,15 +20,19 @@ namespace modbus_node {
 
 class Node {
 public:
-    // start_ranges: each channel's config register at start.
+    // start_ranges: each channel's config register at start; known_outputs:
+    // the word the card holds at start, where it can be known.
     Node(card::Family family, uint16_t base, const std::array<uint16_t, 8>& start_ranges,
-         std::optional<SafeState> safe);
+         std::optional<SafeState> safe, std::optional<uint16_t> known_outputs = std::nullopt);
 
     unsigned channels() const { return channels_; }
 
     // Sets outputs first..first+count-1 (bit i of `bits` is output first+i)
-    // and writes the output word. The range must be valid.
-    void write_coils(unsigned first, unsigned count, uint32_t bits);
+    // and writes the output word; returns 0. The range must be valid. While
+    // the word is unknown (nothing wrote all 16 since start), a write of
+    // fewer than 16 coils would switch the others off: it returns exception
+    // 4 (server device failure), logs why, and touches no port.
+    uint8_t write_coils(unsigned first, unsigned count, uint32_t bits);
 
     // Checks every value against its register (exception 3, illegal data
     // value, for a code above 4095, a config code above 3, or millivolts
@@ -62,7 +66,7 @@ private:
     bool safe_state_written_ = false;
     std::chrono::steady_clock::time_point last_write_;
 
-    uint16_t outputs_ = 0;
+    std::optional<uint16_t> outputs_;  // the outputs cannot be read back
     std::array<uint16_t, 8> codes_{};
     std::array<uint16_t, 8> ranges_{};
     std::array<int16_t, 8> millivolts_{};

@@ -254,11 +254,12 @@ std::optional<UsageError> Parser::take_card(std::string_view name) {
     options_.card_name = found->name;
     for (uint16_t ch = 0; ch < card::info(found->family).channels; ++ch) {
         const auto file = found->channel_range(ch);
+        if (!range_ && !file) return UsageError{card::no_range_message(*found, ch)};
         if (range_ && file && *file != *range_)
             options_.warnings.push_back("--range " + std::string(card::range(*range_).name) + " differs from " +
                                         found->name + " channel " + std::to_string(ch) + "'s " +
                                         card::range(*file).name + " in " + found->file);
-        options_.start_ranges[ch] = range_ ? *range_ : file.value_or(0);
+        options_.start_ranges[ch] = range_ ? *range_ : *file;
     }
     return std::nullopt;
 }

@@ -95,13 +95,11 @@ Fields read_fields(int function, const uint8_t* data) {
 uint8_t carry_out(int function, const Fields& f, const uint8_t* data, Node& node) {
     switch (function) {
         case MODBUS_FC_WRITE_SINGLE_COIL:
-            node.write_coils(f.address, 1, f.value ? 1 : 0);
-            return 0;
+            return node.write_coils(f.address, 1, f.value ? 1 : 0);
         case MODBUS_FC_WRITE_MULTIPLE_COILS: {
             uint32_t bits = 0;
             for (unsigned i = 0; i < f.byte_count; ++i) bits |= uint32_t{data[5 + i]} << (8 * i);
-            node.write_coils(f.address, f.quantity, bits);
-            return 0;
+            return node.write_coils(f.address, f.quantity, bits);
         }
         case MODBUS_FC_WRITE_SINGLE_REGISTER: {
             const auto value = static_cast<uint16_t>(f.value);

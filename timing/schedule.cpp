@@ -108,15 +108,18 @@ RunResult run_at_deadlines(int64_t period_ns, uint64_t updates, const Steps& ste
             result.stopped = true;
             break;
         }
+        // Lateness counts from the deadline this update was due at, so a
+        // stall shows as long as it was.
+        const int64_t due = deadline;
         // Woken a period or more late: the deadlines slept through are
-        // missed; this update goes against the last one passed.
+        // missed, and the grid goes on from the last one passed.
         if (const int64_t behind = (now - deadline) / period_ns; behind > 0) {
             result.missed_deadlines += static_cast<uint64_t>(behind);
             deadline += behind * period_ns;
         }
         steps.update(n);
         const int64_t done = clock.now();
-        lateness.add(done - deadline);
+        lateness.add(done - due);
         if (steps.progress && done >= next_progress) {
             next_progress = done + steps.progress_every_ns;
             steps.progress({n + 1, result.missed_deadlines, done - start, lateness.p99_ns()});

@@ -6,14 +6,14 @@
 //    The process sleeps until shortly before the deadline (clock_nanosleep,
 //    TIMER_ABSTIME), waits out the rest on the clock (see WakeMargin), and
 //    then makes the update: all its port writes, at once.
-//  - Lateness is measured right after each update: the time since its
-//    deadline.
+//  - Lateness is measured right after each update: the time since the
+//    deadline it was due at, however many deadlines passed meanwhile, so a
+//    stall shows as long as it was.
 //  - Every update is made, in order: a late run never drops one. When the
-//    process wakes a whole period or more after a deadline, the deadlines it
-//    slept through are missed: they are counted, and the update goes out
-//    now, against the last deadline passed. The schedule then goes on from
-//    the next deadline on the original grid, with no burst of updates to
-//    catch up.
+//    process wakes a whole period or more after a deadline, the deadlines
+//    after it that it slept through are missed: they are counted, and the
+//    update goes out now. The schedule then goes on from the next deadline
+//    on the original grid, with no burst of updates to catch up.
 //  - A stop request (Ctrl-C) is honoured between updates: the update in
 //    progress completes, no further one is made, and the outputs stay as
 //    they are.

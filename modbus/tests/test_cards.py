@@ -59,10 +59,19 @@ def test_range_on_the_command_line_wins_with_a_warning(named_server):
 
 
 def test_the_systemd_instance_name_is_the_cards_name(named_server):
-    server = named_server("--instance", "bench")
+    server = named_server("--instance", "bench", "--range", "0..5")  # bench has no range
     assert "K406 at 0x300" in server.log[-1]
-    # No range in the file: the registers start at 0, as without one.
     assert server.client().read_holding_registers(100, 6).registers == [0] * 6
+
+
+def test_a_card_without_a_range_is_refused_as_k40x_da_refuses_it(tmp_path, cards_env):
+    sim = tmp_path / "card.portsim"
+    result = subprocess.run([PROGRAM, "bench"], env=dict(os.environ, PORTIO_SIM=str(sim)),
+                            capture_output=True, text=True, timeout=60)
+    assert (result.returncode, result.stderr) == (2, (
+        f'k40x-modbus: bench channel 0 has no range: give --range R, or range = "R" under [bench] '
+        f'or [bench.channel.0] in {EXAMPLE}\n'))
+    assert not sim.exists()
 
 
 @pytest.mark.parametrize("path", [*BAD, Path("/nonexistent/cards.toml"), BAD[0].parent],

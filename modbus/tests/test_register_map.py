@@ -29,6 +29,18 @@ def test_coils_drive_the_outputs_and_read_back(start_server, family):
 
 
 @pytest.mark.parametrize("family", FAMILIES)
+def test_a_coil_write_keeps_the_lines_the_card_held_at_start(start_server, family):
+    earlier, _ = start_server(family)  # another program that wrote the whole word
+    assert not earlier.client().write_coils(0, [bool(0x8001 >> i & 1) for i in range(16)]).isError()
+    assert earlier.stop() == 0
+    server, card = start_server(family)
+    client = server.client()
+    assert client.read_coils(0, 16).bits[:16] == [bool(0x8001 >> i & 1) for i in range(16)]
+    assert not client.write_coil(3, True).isError()
+    assert card.outputs() == 0x8009
+
+
+@pytest.mark.parametrize("family", FAMILIES)
 def test_inputs_are_read_from_the_card_on_every_request(start_server, family):
     server, card = start_server(family)
     client = server.client()

@@ -26,7 +26,7 @@ from .card import Card
 from .cards import CardsFileError, NamedCard, find_card, load_cards
 from .card_view import CardView
 from .errors import (CardError, ChannelError, ConfigError, LibraryNotFound, NoPortAccess,
-                     PortSpaceFileError)
+                     OutputsUnknown, PortSpaceFileError)
 from .layout import Layout
 from .legacy import LegacyCard
 from .portspace import Access, SimulatedPortSpace
@@ -49,6 +49,7 @@ __all__ = [
     "LibraryNotFound",
     "NamedCard",
     "NoPortAccess",
+    "OutputsUnknown",
     "PortSpaceFileError",
     "RANGES",
     "Range",

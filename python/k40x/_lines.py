@@ -5,18 +5,22 @@ from __future__ import annotations
 from collections.abc import Callable
 from typing import SupportsIndex
 
-from . import _checks
+from . import _checks, _library
 from ._addressed import AddressedCard
+from .errors import OutputsUnknown
+from .portspace import SimulatedPortSpace
 
 
 class DigitalLines(AddressedCard):
     """Digital outputs and inputs over a library's word-wide entry points.
 
     The library cannot read the outputs back, so ``set_output`` changes one
-    line of the pattern this object last wrote (all off before its first write).
+    line of a word that is known: the one this object last wrote, else the
+    simulated card's written word. A line nobody named is never written blind.
     """
 
-    _outputs: int = 0
+    _outputs: int | None = None  # None until this object writes a whole word
+    _library_file: _library.LibraryFile
     _write_word: Callable[[int, int], None]  # the library's DO: base, pattern
     _read_word: Callable[[int], int]  # the library's DI: base
 
@@ -33,12 +37,33 @@ class DigitalLines(AddressedCard):
     @property
     def outputs(self) -> int:
         """The output pattern this object last wrote (0 before its first write)."""
-        return self._outputs
+        return self._outputs or 0
 
     def set_output(self, line: str | SupportsIndex, on: bool) -> None:
-        """Switches one output line (by number, or label on a named card), keeping the others."""
-        mask = 1 << _checks.line(self._number("output", line))
-        self.write_outputs(self._outputs | mask if on else self._outputs & ~mask)
+        """Switches one output line (by number, or label on a named card), keeping the others.
+
+        The others are kept from the word this object last wrote, or on a
+        simulated card from its written word. Otherwise nothing is written and
+        OutputsUnknown is raised: writing one line would switch the others off.
+        """
+        number = _checks.line(self._number("output", line))
+        word = self._known_outputs()
+        if word is None:
+            raise OutputsUnknown(
+                f"output {line!r}: the card's other outputs are unknown (they cannot be read "
+                "back), so setting one line would switch them off; write all 16 once with "
+                "write_outputs(pattern), then set single lines")
+        mask = 1 << number
+        self.write_outputs(word | mask if on else word & ~mask)
+
+    def _known_outputs(self) -> int | None:
+        if self._outputs is not None:
+            return self._outputs
+        sim_path = _library.simulation_at_load().get(self._library_file.file_name)
+        if not sim_path:
+            return None
+        with SimulatedPortSpace(sim_path, create=False) as space:
+            return space.card(self.family, self._base).outputs
 
     def input(self, line: str | SupportsIndex) -> bool:
         """Reads the inputs and returns whether the given line (number or label) is on."""

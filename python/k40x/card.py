@@ -25,6 +25,8 @@ class Card(DigitalLines, TimedOutput):
     put out volts at timed updates (see TimedOutput).
     """
 
+    _library_file = _library.K406
+
     def __init__(self, family: str, base: SupportsIndex) -> None:
         if not isinstance(family, str):
             raise TypeError(f"family must be a string such as 'K408', not {type(family).__name__}")

@@ -11,6 +11,7 @@ __all__ = [
     "ConfigError",
     "LibraryNotFound",
     "NoPortAccess",
+    "OutputsUnknown",
     "PortSpaceFileError",
 ]
 
@@ -53,3 +54,11 @@ class LibraryNotFound(OSError):
 
 class PortSpaceFileError(OSError):
     """A file that is not a usable simulated port space (wrong magic, version, length)."""
+
+
+class OutputsUnknown(RuntimeError):
+    """A single output line cannot be set: the card's other outputs are unknown.
+
+    The outputs cannot be read back; write the whole word once with
+    ``write_outputs`` (or use a simulated card) before setting single lines.
+    """

@@ -21,6 +21,8 @@ class LegacyCard(DigitalLines):
     carry their bytes the other way round from libK406's K408.
     """
 
+    _library_file = _library.K408_LEGACY
+
     def __init__(self, base: SupportsIndex) -> None:
         self._base = _checks.port("base", base)
         self._library = _library.load(_library.K408_LEGACY)

@@ -6,7 +6,7 @@ import math
 
 import pytest
 
-from k40x import Card, ChannelError, ConfigError
+from k40x import Card, ChannelError, ConfigError, LegacyCard
 
 BASE = 0x2C0
 
@@ -129,6 +129,16 @@ def test_set_output_changes_one_line_of_what_this_object_wrote(sim_card):
     card.set_output(0, False)
     assert view.outputs == 0x01FE
     assert card.outputs == 0x01FE
+
+
+@pytest.mark.parametrize("open_card, family", [
+    (lambda: Card("K408", BASE), "K408"),
+    (lambda: LegacyCard(BASE), "K408 legacy"),
+])
+def test_set_output_keeps_the_lines_written_before_this_object(sim_card, open_card, family):
+    open_card().write_outputs(0x8001)  # as another program, e.g. `k40x do`, leaves the card
+    open_card().set_output(3, True)
+    assert sim_card.card(family, BASE).outputs == 0x8009
 
 
 def test_input_reads_one_line(sim_card):

@@ -44,6 +44,21 @@ def test_a_late_update_counts_missed_deadlines_and_the_grid_goes_on():
     assert result.lateness == LatenessSummary(6, 0, 0, 250, 250)
 
 
+def test_a_stall_shows_in_the_lateness_as_long_as_it_was():
+    clock = SteppedClock()
+
+    def sleep_until(deadline: int) -> None:  # stopped (SIGSTOP) for 300 periods in the 2nd sleep
+        clock.sleep_until(deadline)
+        if len(clock.sleeps) == 2:
+            clock.ns += 30_000
+
+    result = run_at_deadlines(100, 4, lambda n: None, spin_ns=0,
+                              clock=Clock(now=lambda: clock.ns, sleep_until=sleep_until,
+                                          processors_busy=lambda: False))
+    assert result.missed_deadlines == 300
+    assert result.lateness.max_ns == 30_000
+
+
 def test_the_last_stretch_before_a_deadline_is_waited_out_on_the_clock():
     # Time moves 7 ns per reading; sleeps end 300 ns before each deadline
     # and wake 250 ns after their target, inside the 300: no update is late

@@ -87,12 +87,27 @@ TEST(Schedule, AWakeSeveralPeriodsLateCountsEveryDeadlineSleptThrough) {
     FakeTime time;
     time.wake_late = 3400;  // every sleep overshoots by 3.4 periods
     const RunResult r = run_at_deadlines(kPeriod, 3, time.steps(), nullptr, 0, time.clock());
-    // Update 1 is due at 1000 and starts at 4400: 1000, 2000 and 3000 are
-    // passed, so 3 deadlines missed and it counts against 4000.
+    // Update 1 is due at 1000 and starts at 4400: 2000, 3000 and 4000 are
+    // passed, so 3 deadlines missed; it is 3400 late, counted from 1000.
     EXPECT_EQ(r.missed_deadlines, 6u);
-    EXPECT_EQ(r.lateness.max_ns, 400);
+    EXPECT_EQ(r.lateness.max_ns, 3400);
     ASSERT_EQ(time.update_times.size(), 3u);
     EXPECT_EQ(time.update_times[2] - time.update_times[1], 4000);  // on the grid
+}
+
+// As a process stopped (SIGSTOP) in its sleep for 300 periods, then resumed.
+TEST(Schedule, AStallShowsInTheLatenessAsLongAsItWas) {
+    FakeTime time;
+    int sleeps = 0;
+    Clock stalling = time.clock();
+    stalling.sleep_until = [&](int64_t until) {
+        time.now = std::max(time.now, until);
+        if (++sleeps == 2) time.now += 300 * kPeriod;
+    };
+    const RunResult r = run_at_deadlines(kPeriod, 4, time.steps(), nullptr, 0, stalling);
+    EXPECT_EQ(r.missed_deadlines, 300u);
+    EXPECT_EQ(r.lateness.max_ns, 300 * kPeriod);
+    EXPECT_EQ(r.lateness.count, 4u);
 }
 
 TEST(Schedule, StopEndsTheRunBetweenUpdates) {
@@ -132,8 +147,8 @@ TEST(Schedule, PrepareComesBeforeTheDeadlineAndCanEndTheRun) {
         return n < 3;
     };
     const RunResult r2 = run_at_deadlines(kPeriod, 100, slow, nullptr, 0, late.clock());
-    EXPECT_EQ(r2.missed_deadlines, 1u);  // ready at 2700: 1000 missed, 2000 taken late
-    EXPECT_EQ(r2.lateness.max_ns, 700);
+    EXPECT_EQ(r2.missed_deadlines, 1u);  // ready at 2700: 2000 missed, update 1 due at 1000
+    EXPECT_EQ(r2.lateness.max_ns, 1700);
 }
 
 // Sleeps end spin_ns before each deadline; the clock is then read until

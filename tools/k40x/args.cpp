@@ -310,8 +310,7 @@ private:
         if (range) return true;
         if (!command_.named) return !missing("--range", kRangeWhy);
         const card::NamedCard& n = *command_.named;
-        fail(n.name + " channel " + std::to_string(channel) + " has no range: give --range R, or range = \"R\" under [" +
-             n.name + "] or [" + n.name + ".channel." + std::to_string(channel) + "] in " + n.file);
+        fail(card::no_range_message(n, channel));
         return false;
     }
 

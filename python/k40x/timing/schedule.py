@@ -6,12 +6,14 @@ same rules:
    process sleeps until shortly before the deadline, waits out the rest on
    the clock (see WakeMargin), and then makes the update: all its port
    writes, at once.
- - Lateness is measured right after each update: the time since its deadline.
+ - Lateness is measured right after each update: the time since the deadline
+   it was due at, however many deadlines passed meanwhile, so a stall shows
+   as long as it was.
  - Every update is made, in order. When the process wakes a whole period or
-   more after a deadline, the deadlines it slept through are missed: they are
-   counted, the update goes out now, against the last deadline passed, and
-   the schedule goes on from the next deadline on the original grid, with no
-   burst of updates to catch up.
+   more after a deadline, the deadlines after it that it slept through are
+   missed: they are counted, the update goes out now, and the schedule goes
+   on from the next deadline on the original grid, with no burst of updates
+   to catch up.
  - Ctrl-C is honoured between updates: the update in progress completes, no
    further one is made, and the outputs stay as they are.
 
