@@ -1,6 +1,6 @@
 // The rules of the cards file, as one table of keys and the checks of
-// their values. The Python package keeps the same table (k40x/_cards_rules.py)
-// with the same messages, so that every program refuses a file alike.
+// their values. Every program, and Python through libk40x, reads the file
+// with these, so that all refuse a file alike.
 #ifndef CARD_CARDS_RULES_H
 #define CARD_CARDS_RULES_H
 
@@ -20,7 +20,7 @@ enum class Level { Card, Channel, Line };
 enum class Kind {
     Family,    // "K406" or "K408"
     Base,      // integer port address; the family's window must end by 0xFFFF
-    Range,     // "0..5", "0..10", "-5..5" or "-10..10"
+    Range,     // a range's name (range.h)
     Label,     // letters, digits, - and _, starting with a letter
     Channels,  // table of channel numbers below the family's count
     Lines,     // table of digital line numbers 0..15

@@ -5,12 +5,13 @@
 namespace card {
 
 const FamilyInfo& info(Family family) {
-    static constexpr FamilyInfo kK406 = {"K406", registers::kK406Channels,
-                                         registers::kK406Outputs, registers::kK406Inputs, 16};
+    static constexpr FamilyInfo kK406 = {"K406", registers::kK406Channels, registers::kK406Outputs,
+                                         registers::kK406Inputs, K40X_K406_WINDOW};
     static constexpr FamilyInfo kK408 = {"K408", registers::kK408Channels, registers::kK408,
-                                         registers::kK408, 18};
+                                         registers::kK408, K40X_K408_WINDOW};
     static constexpr FamilyInfo kLegacy = {"K408 legacy", registers::kK408Channels,
-                                           registers::kK408Legacy, registers::kK408Legacy, 18};
+                                           registers::kK408Legacy, registers::kK408Legacy,
+                                           K40X_K408_WINDOW};
     switch (family) {
         case Family::K406: return kK406;
         case Family::K408: return kK408;

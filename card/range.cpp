@@ -5,8 +5,9 @@
 namespace card {
 
 const Range& range(uint16_t config) {
-    static constexpr Range kRanges[kRangeCount] = {
-        {"0..5", 0.0, 5.0}, {"0..10", 0.0, 10.0}, {"-5..5", -5.0, 5.0}, {"-10..10", -10.0, 10.0}};
+#define K40X_RANGE_ENTRY(config, name, low_mv, high_mv) {name, (low_mv) / 1000.0, (high_mv) / 1000.0},
+    static constexpr Range kRanges[kRangeCount] = {K40X_RANGES(K40X_RANGE_ENTRY)};
+#undef K40X_RANGE_ENTRY
     return kRanges[config];
 }
 
@@ -21,10 +22,15 @@ std::optional<uint16_t> parse_range(std::string_view text) {
 
 uint16_t volts_to_code(uint16_t config, float volts) { return conversion::volts_to_code(config, volts); }
 
-std::string range_names() {
-    std::string names;
-    for (uint16_t config = 0; config < kRangeCount; ++config)
-        names += std::string(config == 0 ? "" : config + 1 < kRangeCount ? ", " : " or ") + range(config).name;
+const std::string& range_names() {
+    static const std::string names = [] {
+        std::string text;
+        for (uint16_t config = 0; config < kRangeCount; ++config) {
+            if (config > 0) text += config + 1 == kRangeCount ? " or " : ", ";
+            text += range(config).name;
+        }
+        return text;
+    }();
     return names;
 }
 

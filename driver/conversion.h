@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "uapi/k40x_card.h"
+
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -13,9 +15,13 @@
 namespace conversion {
 
 // Indexed by config code 0..3: the range's offset (V) and scale (codes per
-// volt), as documented; exact in binary.
-inline constexpr double kOffset[4] = {0.0, 0.0, 5.0, 10.0};
-inline constexpr double kScale[4] = {819.0, 409.5, 409.5, 204.75};
+// volt), from the card's range table; each quotient is exact in binary.
+#define K40X_CONVERSION_OFFSET(config, name, low_mv, high_mv) -(low_mv) / 1000.0,
+#define K40X_CONVERSION_SCALE(config, name, low_mv, high_mv) K40X_CODE_MAX * 1000.0 / ((high_mv) - (low_mv)),
+inline constexpr double kOffset[K40X_RANGE_COUNT] = {K40X_RANGES(K40X_CONVERSION_OFFSET)};
+inline constexpr double kScale[K40X_RANGE_COUNT] = {K40X_RANGES(K40X_CONVERSION_SCALE)};
+#undef K40X_CONVERSION_OFFSET
+#undef K40X_CONVERSION_SCALE
 
 // p is computed as volts * scale + offset * scale. The product is exact in
 // double (24 + 10 significant bits); offset * scale is 0 or 2047.5. The sum
@@ -33,14 +39,14 @@ inline constexpr double kScale[4] = {819.0, 409.5, 409.5, 204.75};
 // One array per constant, all indexed by config code: one table address
 // serves all three.
 struct Ranges {
-    double scale[4];
-    double scaled_offset[4];
-    int64_t rounded_up_from[4];  // a truncated sum at or above this is one too high
+    double scale[K40X_RANGE_COUNT];
+    double scaled_offset[K40X_RANGE_COUNT];
+    int64_t rounded_up_from[K40X_RANGE_COUNT];  // a truncated sum at or above this is one too high
 };
 
 inline constexpr Ranges make_ranges() {
     Ranges r{};
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < K40X_RANGE_COUNT; ++c) {
         r.scale[c] = kScale[c];
         r.scaled_offset[c] = kOffset[c] * kScale[c];
         r.rounded_up_from[c] = r.scaled_offset[c] != 0.0 ? (int64_t{1} << 52) + 2048 : INT64_MAX;

@@ -14,19 +14,23 @@ raise ``ValueError`` or ``TypeError`` naming the argument. ``Card.ramp`` and
 ``set_volts(3, 2.5)`` needs no ``range=``, and labels name its channels and
 lines. A bad cards file raises ``CardsFileError`` naming the file and line.
 
-The libraries are loaded from the system's library path, or from the
-directories listed in ``K40X_LIBRARY_PATH`` (separated by ``:``).
+The cards file, the simulated port space, the ranges and families and the
+timing of ``ramp`` and ``play`` are libk40x.so.0's, the library every k40x
+program shares, so Python keeps the same rules with the same messages.
+The libraries are loaded, on first use, from the system's library path, or
+from the directories listed in ``K40X_LIBRARY_PATH`` (separated by ``:``).
 """
 
+from . import layout, ranges
 from .card import Card
 from .cards import CardsFileError, NamedCard, find_card, load_cards
 from .card_view import CardView
 from .errors import (CardError, ChannelError, ConfigError, LibraryNotFound, NoPortAccess,
                      OutputsUnknown, PortSpaceFileError)
-from .layout import LAYOUTS, Layout
+from .layout import Layout
 from .legacy import LegacyCard
 from .portspace import Access, SimulatedPortSpace
-from .ranges import RANGES, Range
+from .ranges import Range
 from .timing import Interrupted, Lateness, RealtimeRefused, TimingReport
 
 __all__ = [
@@ -54,6 +58,15 @@ __all__ = [
     "TimingReport",
     "load_cards",
 ]
+
+
+def __getattr__(name: str) -> object:
+    # The tables come from libk40x on first use: importing the package loads no library.
+    if name == "RANGES":
+        return ranges.ranges()
+    if name == "LAYOUTS":
+        return layout.layouts()
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
 def open(name: str) -> Card:

@@ -6,7 +6,7 @@ import warnings
 from typing import TYPE_CHECKING, SupportsIndex
 
 from .layout import Layout
-from .ranges import RANGES, config_code
+from .ranges import config_code, range_names, ranges
 
 if TYPE_CHECKING:
     from .cards import NamedCard
@@ -44,7 +44,7 @@ class AddressedCard:
         file = named.channel_range(channel) if named else None
         if range is None:
             if named is None:
-                raise ValueError("range is needed: 0..5, 0..10, -5..5 or -10..10 "
+                raise ValueError(f"range is needed: {range_names()} "
                                  "(or open the card by its name in the cards file)")
             if file is None:
                 raise ValueError(f'{named.name} channel {channel} has no range: give range=R, or '
@@ -52,9 +52,10 @@ class AddressedCard:
                                  f"in {named.file}")
             return file
         if named is not None and file is not None and config_code(range) != file:
-            given = RANGES[config_code(range)].name if config_code(range) < len(RANGES) else str(range)
+            known = ranges()
+            given = known[config_code(range)].name if config_code(range) < len(known) else str(range)
             warnings.warn(f"range {given} differs from {named.name} channel {channel}'s "
-                          f"{RANGES[file].name} in {named.file}; using {given}", RuntimeWarning,
+                          f"{known[file].name} in {named.file}; using {given}", RuntimeWarning,
                           stacklevel=3)
         return range
 

@@ -1,4 +1,4 @@
-"""Finds and loads libK406.so.2 and libK408.so.1 and declares their entry points."""
+"""Finds and loads libK406.so.2, libK408.so.1 and libk40x.so.0 and declares their entry points."""
 
 from __future__ import annotations
 
@@ -22,6 +22,7 @@ class LibraryFile:
     file_name: str
     debian_package: str
     entry_points: tuple[tuple[str, tuple[type, ...], type | None], ...]
+    reaches_ports: bool = True  # the driver libraries; libk40x never touches a port
 
 
 def _family_entry_points(family: str) -> tuple[tuple[str, tuple[type, ...], type | None], ...]:
@@ -103,7 +104,7 @@ def load(library_file: LibraryFile) -> ctypes.CDLL:
     path = _locate(library_file)
     loaded_before = is_loaded_in_process(library_file)
     try:
-        library = ctypes.CDLL(path)
+        library = ctypes.CDLL(path, use_errno=True)
     except OSError as error:
         raise LibraryNotFound(
             f"cannot load {library_file.file_name} ({error}); {_how_to_install(library_file)}"
@@ -118,5 +119,6 @@ def load(library_file: LibraryFile) -> ctypes.CDLL:
         function.argtypes = argtypes
         function.restype = restype
     _loaded[library_file.file_name] = library
-    _simulation_at_load[library_file.file_name] = None if loaded_before else os.environ.get("PORTIO_SIM", "")
+    if library_file.reaches_ports:
+        _simulation_at_load[library_file.file_name] = None if loaded_before else os.environ.get("PORTIO_SIM", "")
     return library

@@ -11,7 +11,7 @@ from ._timed_output import TimedOutput
 from .errors import (ERR_CHANNEL, ERR_CONFIG_CODE, ERR_PORT_ACCESS, CardError, ChannelError,
                      ConfigError, NoPortAccess)
 from .layout import layout
-from .ranges import RANGES, config_code
+from .ranges import config_code, ranges
 
 __all__ = ["Card"]
 
@@ -28,9 +28,12 @@ class Card(DigitalLines, TimedOutput):
     _library_file = _library.K406
 
     def __init__(self, family: str, base: SupportsIndex) -> None:
-        self._layout = layout(family, legacy_allowed=False)
+        if not isinstance(family, str):
+            raise TypeError(f"family must be a string such as 'K408', not {type(family).__name__}")
         self._base = _checks.port("base", base)
+        # The driver first: without it, that is what to install.
         self._library = _library.load(_library.K406)
+        self._layout = layout(family, legacy_allowed=False)
         prefix = self._layout.name
         self._da_hex = getattr(self._library, f"{prefix}_DaHex")
         self._da_float = getattr(self._library, f"{prefix}_DaFloat")
@@ -58,20 +61,20 @@ class Card(DigitalLines, TimedOutput):
                   range: str | SupportsIndex | None = None, *, wrap: bool = False) -> None:
         """Sets a channel to a voltage in the range its hardware is set to.
 
-        ``range`` is "0..5", "0..10", "-5..5", "-10..10" or the config code
-        0..3; on a card opened by name it defaults to the cards file's range
+        ``range`` is a range's name or config code (``k40x.RANGES`` lists
+        them); on a card opened by name it defaults to the cards file's range
         for the channel (a RuntimeWarning when a given one differs), and the
         channel may be given by its label. A voltage outside the range (as the single-precision value the
         library gets) raises ValueError; with ``wrap=True`` it goes to the
-        library, whose code wraps around (6 V in 0..5 gives code 818).
+        library, whose code wraps around past the range's end.
         Raises ChannelError or ConfigError when the library refuses the call.
         """
         channel = _checks.channel(self._number("channel", channel))
         volts = _checks.real("volts", volts)
         config = config_code(self._range_for(channel, range))
         single = ctypes.c_float(volts).value
-        if not wrap and config < len(RANGES):
-            limits = RANGES[config]
+        if not wrap and config < len(ranges()):
+            limits = ranges()[config]
             if not limits.low <= single <= limits.high:
                 raise ValueError(f"volts {volts!r} is outside the range {limits.name} V "
                                  "(wrap=True lets the library wrap the code around)")
@@ -88,6 +91,6 @@ class Card(DigitalLines, TimedOutput):
             raise ChannelError(f"channel {channel}: the {self.family} has channels "
                                f"0..{self.channels - 1}", result)
         if result == ERR_CONFIG_CODE:
-            raise ConfigError(f"range config code {config} is above 3", result)
+            raise ConfigError(f"range config code {config} is above {len(ranges()) - 1}", result)
         if result != 0:
             raise CardError(f"libK406 returned {result}", result)

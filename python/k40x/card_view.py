@@ -2,10 +2,9 @@
 
 from __future__ import annotations
 
-from collections.abc import Callable
 from typing import TYPE_CHECKING, SupportsIndex
 
-from . import _checks
+from . import _checks, _native
 from ._addressed import AddressedCard
 from .layout import layout
 from .ranges import range_of
@@ -31,15 +30,14 @@ class CardView(AddressedCard):
     def __repr__(self) -> str:
         return f"{self._space!r}.card({self.family!r}, {self._base:#x})"
 
-    def _port(self, offset: int) -> int:
-        return (self._base + offset) & 0xFFFF
-
     def code(self, channel: str | SupportsIndex) -> int:
         """The 12-bit code last written to a channel (0 if none was); a label on a named card."""
         channel = _checks.integer("channel", self._number("channel", channel), self.channels - 1,
                                   f"a {self.family} channel 0..{self.channels - 1}")
-        high = self._space.written(self._port(2 * channel)) & 0x0F
-        return high << 8 | self._space.written(self._port(2 * channel + 1))
+        return int(self._state().codes[channel])
+
+    def _state(self) -> _native.CardState:
+        return self._space._card_state(self.family, self._base)
 
     @property
     def codes(self) -> list[int]:
@@ -51,13 +49,10 @@ class CardView(AddressedCard):
         number = _checks.channel(self._number("channel", channel))
         return range_of(self._range_for(number, range)).volts(self.code(number))
 
-    def _word(self, plane: Callable[[int], int], low: int, high: int) -> int:
-        return plane(self._port(high)) << 8 | plane(self._port(low))
-
     @property
     def outputs(self) -> int:
         """The output word last written to the card."""
-        return self._word(self._space.written, self._layout.outputs_low, self._layout.outputs_high)
+        return int(self._state().outputs)
 
     def output(self, line: str | SupportsIndex) -> bool:
         """Whether an output line (a label on a named card) is on."""
@@ -66,13 +61,11 @@ class CardView(AddressedCard):
     @property
     def inputs(self) -> int:
         """The input word a program reading the card gets."""
-        return self._word(self._space.input, self._layout.inputs_low, self._layout.inputs_high)
+        return int(self._state().inputs)
 
     @inputs.setter
     def inputs(self, word: SupportsIndex) -> None:
-        word = _checks.word("inputs", word)
-        self._space.set_input(self._port(self._layout.inputs_low), word & 0xFF)
-        self._space.set_input(self._port(self._layout.inputs_high), word >> 8)
+        self._space._set_card_inputs(self.family, self._base, _checks.word("inputs", word))
 
     def input(self, line: SupportsIndex) -> bool:
         """Whether an input line reads on."""

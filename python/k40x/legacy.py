@@ -7,7 +7,7 @@ from typing import SupportsIndex
 from . import _checks, _library
 from ._lines import DigitalLines
 from .errors import ERR_CHANNEL, ChannelError
-from .layout import LAYOUTS
+from .layout import layouts
 
 __all__ = ["LegacyCard"]
 
@@ -24,9 +24,9 @@ class LegacyCard(DigitalLines):
     _library_file = _library.K408_LEGACY
 
     def __init__(self, base: SupportsIndex) -> None:
-        self._layout = LAYOUTS["K408 legacy"]
         self._base = _checks.port("base", base)
         self._library = _library.load(_library.K408_LEGACY)
+        self._layout = layouts()["K408 legacy"]
         self._write_word = self._library.K408_DO
         self._read_word = self._library.K408_DI
 

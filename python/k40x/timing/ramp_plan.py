@@ -1,11 +1,11 @@
-"""The steps of a ramp: even steps from one voltage to another at no more than
-a given rate, one step per update; the same steps as ``k40x ramp``."""
+"""The steps of a ramp, as libk40x plans them for ``k40x ramp`` too."""
 
 from __future__ import annotations
 
 import ctypes
-import math
 from dataclasses import dataclass
+
+from .. import _native
 
 __all__ = ["RampPlan", "plan_ramp", "single"]
 
@@ -26,16 +26,13 @@ class RampPlan:
         return self.intervals + 1
 
     def volts(self, step: int) -> float:
-        """Step i's volts, from its index (no running sum to drift): step 0 is
-        exactly ``start``, step ``intervals`` exactly ``stop``."""
-        if step >= self.intervals:
-            return self.stop
-        return single(self.start + (self.stop - self.start) * (step / self.intervals))
+        """Step i's volts: step 0 exactly ``start``, step ``intervals`` exactly ``stop``."""
+        plan = _native.RampPlan(self.start, self.stop, self.intervals)
+        return float(_native.lib().k40x_ramp_plan_volts(ctypes.byref(plan), step))
 
 
 def plan_ramp(start: float, stop: float, rate: float, hz: float) -> RampPlan:
-    """As few intervals as keep each step within rate / hz volts: the ramp takes
-    whole updates and is never faster than ``rate`` (V/s). All single precision."""
-    exact = abs(stop - start) / rate * hz
-    # A rate typed as 0.1 arrives a hair off; do not add a step for that.
-    return RampPlan(start, stop, math.ceil(exact * (1 - 1e-6)))
+    """Even steps, each within rate / hz volts: whole updates, never faster than ``rate`` (V/s)."""
+    plan = _native.RampPlan()
+    _native.lib().k40x_ramp_plan_make(start, stop, rate, hz, ctypes.byref(plan))
+    return RampPlan(plan.start, plan.stop, plan.intervals)

@@ -3,14 +3,12 @@ locked memory so that a page fault cannot either."""
 
 from __future__ import annotations
 
-import errno
-import os
 import warnings
 from collections.abc import Iterator
 from contextlib import contextmanager
 from typing import Literal
 
-from . import _libc
+from .. import _native
 
 __all__ = ["RealtimeMode", "RealtimeRefused", "realtime_mode"]
 
@@ -26,16 +24,6 @@ class RealtimeRefused(PermissionError):
     """
 
 
-def explain_refusal(what: str, error: int) -> str:
-    """The plain words for a refusal of ``what`` ("SCHED_FIFO", "mlockall") with an errno."""
-    text = f"{what} refused: {os.strerror(error)}"
-    if error == errno.EPERM and what == "SCHED_FIFO":
-        text += "; it needs CAP_SYS_NICE (root has it) or a real-time priority limit (ulimit -r)"
-    elif error in (errno.EPERM, errno.ENOMEM) and what == "mlockall":
-        text += "; it needs CAP_IPC_LOCK (root has it) or a larger locked-memory limit (ulimit -l)"
-    return text
-
-
 def check_mode(mode: object) -> RealtimeMode:
     if mode is True or mode is False or mode == "try":
         return mode  # type: ignore[return-value]
@@ -43,22 +31,12 @@ def check_mode(mode: object) -> RealtimeMode:
 
 
 def _enter() -> str | None:
-    """Asks for SCHED_FIFO (a middle priority, below the kernel's own threads)
-    and locks memory; returns None when granted, else the refusal, with
-    whatever was granted given back."""
-    policy = os.sched_getscheduler(0)
-    param = os.sched_getparam(0)
-    priority = (os.sched_get_priority_min(os.SCHED_FIFO) + os.sched_get_priority_max(os.SCHED_FIFO)) // 2
-    try:
-        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(priority))
-    except OSError as error:
-        return explain_refusal("SCHED_FIFO", error.errno or errno.EPERM)
-    try:
-        _libc.lock_memory()
-    except OSError as error:
-        os.sched_setscheduler(0, policy, param)
-        return explain_refusal("mlockall", error.errno or errno.ENOMEM)
-    return None
+    """Asks libk40x for real-time mode; None when granted, else the refusal and
+    what would allow it, with whatever was granted given back."""
+    library = _native.lib()
+    if library.k40x_realtime_enter() == _native.OK:
+        return None
+    return _native.last_error()
 
 
 @contextmanager
@@ -72,8 +50,6 @@ def realtime_mode(mode: RealtimeMode) -> Iterator[bool]:
     if mode is False:
         yield False
         return
-    policy = os.sched_getscheduler(0)
-    param = os.sched_getparam(0)
     refusal = _enter()
     if refusal is not None:
         if mode is True:
@@ -86,5 +62,4 @@ def realtime_mode(mode: RealtimeMode) -> Iterator[bool]:
     try:
         yield True
     finally:
-        _libc.unlock_memory()
-        os.sched_setscheduler(0, policy, param)
+        _native.lib().k40x_realtime_leave()

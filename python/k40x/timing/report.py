@@ -2,18 +2,14 @@
 
 from __future__ import annotations
 
-import math
+import ctypes
 from dataclasses import dataclass
 from typing import Any
 
+from .. import _native
 from .schedule import RunResult
 
 __all__ = ["Lateness", "TimingReport"]
-
-
-def _us(ns: int) -> float:
-    """Microseconds to a tenth, halves away from zero, as the k40x tool gives them."""
-    return math.floor(ns / 100.0 + 0.5) / 10.0
 
 
 @dataclass(frozen=True)
@@ -39,10 +35,14 @@ class TimingReport:
 
     @classmethod
     def of_run(cls, run: RunResult, hz: float, realtime: bool) -> TimingReport:
-        summary = run.lateness
-        lateness = Lateness(_us(summary.min_ns), _us(summary.median_ns), _us(summary.p99_ns),
-                            _us(summary.max_ns))
-        return cls(summary.count, run.missed_deadlines, hz, realtime, run.stopped, lateness)
+        late = run.lateness
+        native = _native.RunResult(_native.LatenessSummary(late.count, late.min_ns, late.median_ns,
+                                                           late.p99_ns, late.max_ns),
+                                   run.missed_deadlines, run.stopped)
+        report = _native.TimingReport()
+        _native.lib().k40x_timing_report_of_run(ctypes.byref(native), hz, realtime, ctypes.byref(report))
+        return cls(report.updates, report.missed_deadlines, report.hz, bool(report.realtime),
+                   bool(report.stopped), Lateness(*report.lateness_us))
 
     def to_dict(self) -> dict[str, Any]:
         """The report as the tool's JSON has it: ``json.dumps(report.to_dict())``."""
@@ -59,7 +59,11 @@ class TimingReport:
     def __str__(self) -> str:
         """One line, as the tool's text report without its "k40x: ramp: " prefix."""
         late = self.lateness_us
-        return (f"{self.updates} updates at {self.hz:g} Hz{' (real time)' if self.realtime else ''}, "
-                f"{self.missed_deadlines} missed deadlines, lateness min {late.min:.1f} us, "
-                f"median {late.median:.1f} us, p99 {late.p99:.1f} us, max {late.max:.1f} us"
-                f"{', stopped by Ctrl-C' if self.stopped else ''}")
+        report = _native.TimingReport(self.updates, self.missed_deadlines, self.hz, self.realtime,
+                                      self.stopped, (ctypes.c_double * 4)(late.min, late.median,
+                                                                          late.p99, late.max))
+        library = _native.lib()
+        size = library.k40x_timing_report_text(ctypes.byref(report), None, 0) + 1
+        text = ctypes.create_string_buffer(size)
+        library.k40x_timing_report_text(ctypes.byref(report), text, size)
+        return text.value.decode()

@@ -1,7 +1,7 @@
 // The steps of a ramp: even steps from one voltage to another at no more
 // than a given rate, one step per update.
-#ifndef TOOLS_K40X_RAMP_PLAN_H
-#define TOOLS_K40X_RAMP_PLAN_H
+#ifndef TIMING_RAMP_PLAN_H
+#define TIMING_RAMP_PLAN_H
 
 #include <cstdint>
 

@@ -1,0 +1,315 @@
+/*
+ * libk40x: the K406/K408 cards' own rules for programs in any language -
+ * the card facts, the cards file, a simulated port space and timed output.
+ * It never touches a port: a card is driven through libK406 (or libK408).
+ *
+ * Calls that can fail return an int status: K40X_OK (0) or one of the
+ * K40X_ERR_* codes; k40x_last_error() then gives the one-line message, the
+ * same text the k40x tool prints. Strings handed out stay valid as long as
+ * the object they came from (for the tables: for good).
+ */
+#ifndef K40X_K40X_H
+#define K40X_K40X_H
+
+#include <signal.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define K40X_API __attribute__((visibility("default")))
+
+enum k40x_status {
+	K40X_OK = 0,
+	K40X_ERR_ARGUMENT = 1,	 /* an argument outside its documented range */
+	K40X_ERR_CARDS_FILE = 2, /* a cards file is bad or cannot be read */
+	K40X_ERR_PORT_SPACE = 3, /* a file is no usable simulated port space */
+	K40X_ERR_SYSTEM = 4,	 /* the system refused (memory, a call); errno kept */
+};
+
+/*
+ * The message of this thread's last failed call, one line without a newline;
+ * "" when none failed yet. Valid until this thread's next failing call.
+ */
+K40X_API const char *k40x_last_error(void);
+
+/* ---- Ranges and families: read from the card facts, never restated ---- */
+
+struct k40x_range {
+	unsigned config;     /* 0..3: the config code the libraries take */
+	const char *name;    /* "LOW..HIGH" in volts */
+	double low_volts;    /* at code 0 */
+	double high_volts;   /* at code 4095 */
+	double offset_volts; /* added to volts before scaling */
+	double scale;	     /* codes per volt */
+};
+
+/* The number of ranges (4); config codes are 0 up to it. */
+K40X_API unsigned k40x_range_count(void);
+/* Range `config` into *out; K40X_ERR_ARGUMENT when config >= the count. */
+K40X_API int k40x_range_get(unsigned config, struct k40x_range *out);
+/*
+ * The config code of a range by name (with or without a trailing V or v)
+ * or by its code as one digit ("2"); -1 when it is neither.
+ */
+K40X_API int k40x_range_parse(const char *text);
+/* "A, B, C or D": every range's name, for help and error texts. */
+K40X_API const char *k40x_range_names(void);
+/* The volts a channel in range `config` (< count) puts out for a 12-bit code. */
+K40X_API double k40x_code_to_volts(unsigned config, uint16_t code);
+
+enum k40x_family {
+	K40X_K406 = 0,
+	K40X_K408 = 1,
+	K40X_K408_LEGACY = 2, /* the K408 as libK408 drives it */
+};
+
+struct k40x_family_info {
+	const char *name;	  /* "K406", "K408", "K408 legacy" */
+	unsigned channels;	  /* analog channels: 6 or 8 */
+	unsigned window;	  /* ports from the base the card answers on */
+	unsigned outputs_low;	  /* offset of outputs 7..0 */
+	unsigned outputs_high;	  /* offset of outputs 15..8 */
+	unsigned inputs_low;	  /* offset of inputs 7..0 */
+	unsigned inputs_high;	  /* offset of inputs 15..8 */
+	int high_written_first;	  /* the high byte goes out first */
+};
+
+/* Facts of a family into *out; K40X_ERR_ARGUMENT for another value. */
+K40X_API int k40x_family_get(int family, struct k40x_family_info *out);
+/* "K406" or "K408" in any letter case: the family; -1 for anything else. */
+K40X_API int k40x_family_parse(const char *text);
+/* The offset of channel c's high part (bits 11..8); the low part is the next port. */
+K40X_API unsigned k40x_analog_offset(unsigned channel);
+/* Digital lines per direction: 16. */
+K40X_API unsigned k40x_digital_lines(void);
+
+/* ---- The cards file ---- */
+
+typedef struct k40x_cards k40x_cards;
+
+struct k40x_named_card {
+	const char *name;
+	int family;		/* K40X_K406 or K40X_K408 */
+	uint16_t base;
+	int range;		/* config code of every channel without its own; -1: none */
+	int channel_ranges[8];	/* each channel's own, -1 for none */
+	const char *channel_labels[8]; /* "" for none, as all labels */
+	const char *output_labels[16];
+	const char *input_labels[16];
+	const char *file;	/* the file it is described in */
+	unsigned line;		/* of its table there */
+	unsigned base_line;	/* of its base there */
+};
+
+/*
+ * The cards of every file a program reads (/etc/k40x/cards.toml or
+ * $K40X_CARDS, then $XDG_CONFIG_HOME/k40x/cards.toml or
+ * ~/.config/k40x/cards.toml), merged. *out is set on K40X_OK only; on
+ * K40X_ERR_CARDS_FILE, k40x_last_error() is "PATH:LINE: KEY: what" and
+ * k40x_last_error_line() its line (0: the file could not be read).
+ */
+K40X_API int k40x_cards_load(k40x_cards **out);
+/* One file from disk, as above. */
+K40X_API int k40x_cards_read_file(const char *path, k40x_cards **out);
+/* The line of this thread's last cards file error; 0 when it named none. */
+K40X_API unsigned k40x_last_error_line(void);
+/* How many cards, in file order. */
+K40X_API size_t k40x_cards_count(const k40x_cards *cards);
+/* Card `index` (< count) into *out; K40X_ERR_ARGUMENT past the end. */
+K40X_API int k40x_cards_get(const k40x_cards *cards, size_t index, struct k40x_named_card *out);
+/* Whether two card names are the same, ASCII letter case aside. */
+K40X_API int k40x_same_name(const char *a, const char *b);
+/* Frees the cards and their strings; null is allowed. */
+K40X_API void k40x_cards_free(k40x_cards *cards);
+
+/* ---- A simulated port space file (PORTSIM1) ---- */
+
+typedef struct k40x_portspace k40x_portspace;
+
+struct k40x_access {
+	uint64_t number; /* its place among all accesses to the file, from 0 */
+	uint16_t port;
+	uint8_t value;	 /* the byte written, or the byte a read returned */
+	char kind;	 /* 'W' or 'R' */
+};
+
+/*
+ * Maps the file at path shared, creating and laying it out when it is
+ * missing or empty if `create` is nonzero. K40X_ERR_PORT_SPACE with
+ * "PATH: why" for a file that is no simulated port space, K40X_ERR_SYSTEM
+ * (errno set) when it cannot be opened at all.
+ */
+K40X_API int k40x_portspace_open(const char *path, int create, k40x_portspace **out);
+/* The trace capacity of a file this library or the port layer creates (65536). */
+K40X_API uint32_t k40x_portspace_default_capacity(void);
+/* Where the trace starts in the file; the planes and header lie before it. */
+K40X_API size_t k40x_portspace_trace_offset(void);
+/* The length of a file whose trace holds `capacity` entries. */
+K40X_API size_t k40x_portspace_file_size(uint32_t capacity);
+/* Unmaps; null is allowed. */
+K40X_API void k40x_portspace_close(k40x_portspace *space);
+/* How many of the latest accesses the trace keeps. */
+K40X_API uint32_t k40x_portspace_capacity(const k40x_portspace *space);
+/* Accesses made through the file so far, by every process. */
+K40X_API uint64_t k40x_portspace_access_count(const k40x_portspace *space);
+/* The last byte written to a port (0 if none was). */
+K40X_API uint8_t k40x_portspace_written(const k40x_portspace *space, uint16_t port);
+/* The byte a read of the port returns. */
+K40X_API uint8_t k40x_portspace_input(const k40x_portspace *space, uint16_t port);
+/* Sets the byte every later read of the port returns. */
+K40X_API void k40x_portspace_set_input(k40x_portspace *space, uint16_t port, uint8_t value);
+/*
+ * The accesses numbered from `since` (clamped to those still in the trace)
+ * up to the count, oldest first, into out[0..max); returns how many it
+ * stored. *next gets the number after the last one stored.
+ */
+K40X_API size_t k40x_portspace_trace(const k40x_portspace *space, uint64_t since,
+				     struct k40x_access *out, size_t max, uint64_t *next);
+/* Zeroes both planes, the trace and the count. Call it with no program at work on the file. */
+K40X_API void k40x_portspace_reset(k40x_portspace *space);
+
+/* A card at `base` as its family's library drives it: codes, outputs, inputs. */
+struct k40x_card_state {
+	uint16_t codes[8]; /* last code of each channel; 0 beyond the family's */
+	uint16_t outputs;  /* the output word last written */
+	uint16_t inputs;   /* the input word a program reading the card gets */
+};
+
+/* Decodes the card; K40X_ERR_ARGUMENT for an unknown family. */
+K40X_API int k40x_portspace_card(const k40x_portspace *space, int family, uint16_t base,
+				 struct k40x_card_state *out);
+/* Sets the input plane so the family's reader of the card gets `word`. */
+K40X_API int k40x_portspace_set_inputs(k40x_portspace *space, int family, uint16_t base,
+				       uint16_t word);
+
+/* ---- Timed output: updates at absolute deadlines on CLOCK_MONOTONIC ---- */
+
+struct k40x_lateness_summary {
+	uint64_t count; /* updates measured; the rest is 0 when none */
+	int64_t min_ns, median_ns, p99_ns, max_ns;
+};
+
+/* Lateness samples in bounded memory; percentiles within 0.1 %, min and max exact. */
+typedef struct k40x_lateness k40x_lateness;
+K40X_API k40x_lateness *k40x_lateness_new(void); /* null: out of memory */
+K40X_API void k40x_lateness_add(k40x_lateness *recorder, int64_t lateness_ns); /* < 0 counts as 0 */
+K40X_API void k40x_lateness_summarize(const k40x_lateness *recorder, struct k40x_lateness_summary *out);
+K40X_API void k40x_lateness_free(k40x_lateness *recorder);
+
+/*
+ * How long before a deadline a run stops sleeping and waits on the clock:
+ * fixed_ns >= 0 as chosen, or -1 to learn it from the wake-ups (see
+ * timing/wake_margin.h). period_ns > 0.
+ */
+typedef struct k40x_wake_margin k40x_wake_margin;
+K40X_API k40x_wake_margin *k40x_wake_margin_new(int64_t fixed_ns, int64_t period_ns);
+K40X_API int64_t k40x_wake_margin_ns(const k40x_wake_margin *margin);
+K40X_API int k40x_wake_margin_learned(const k40x_wake_margin *margin);
+K40X_API void k40x_wake_margin_woke(k40x_wake_margin *margin, int64_t target_ns, int64_t woke_ns);
+K40X_API void k40x_wake_margin_period_done(k40x_wake_margin *margin, int processors_busy);
+K40X_API void k40x_wake_margin_free(k40x_wake_margin *margin);
+
+/* The start value and ceiling of a learned margin, in ns. */
+K40X_API int64_t k40x_wake_margin_start_ns(void);
+K40X_API int64_t k40x_wake_margin_longest_ns(void);
+
+/* Nanoseconds on CLOCK_MONOTONIC. */
+K40X_API int64_t k40x_monotonic_ns(void);
+/* The period in ns for hz updates a second (hz > 0), to the nearest ns. */
+K40X_API int64_t k40x_period_for_hz(double hz);
+
+/* A clock for a run; a null member takes the library's own. */
+struct k40x_clock {
+	void *context;
+	int64_t (*now)(void *context);			 /* ns */
+	void (*sleep_until)(void *context, int64_t ns); /* may return early */
+	int (*processors_busy)(void *context);		 /* other work wants every processor */
+};
+
+/* What a run puts out; prepare may be null. */
+struct k40x_steps {
+	void *context;
+	/* Gets update n ready before its deadline; 0 when there is nothing more. */
+	int (*prepare)(void *context, uint64_t n);
+	/* Makes update n: all its port writes. */
+	void (*update)(void *context, uint64_t n);
+};
+
+struct k40x_run_result {
+	struct k40x_lateness_summary lateness; /* over the updates made */
+	uint64_t missed_deadlines;
+	int stopped; /* a stop request ended the run early */
+};
+
+/* Runs flags. */
+#define K40X_RUN_CATCH_SIGINT 1 /* SIGINT sets *stop (or a flag of the run's own) while it lasts */
+
+/*
+ * Makes updates n = 0, 1, ... up to `updates` (UINT64_MAX: no limit) at
+ * deadlines period_ns apart, the first at once; sleeping until spin_ns
+ * before each (-1: learned) and waiting out the rest on the clock. A late
+ * wake counts the deadlines slept through as missed, makes the update at
+ * once and goes on from the next deadline on the grid. The run ends when
+ * prepare returns 0 or when *stop is set (stop may be null), between
+ * updates. clock may be null. With K40X_RUN_CATCH_SIGINT, SIGINT's handler
+ * is replaced for the run and put back after. K40X_ERR_ARGUMENT for
+ * period_ns <= 0, a null steps or update, or spin_ns < -1.
+ */
+K40X_API int k40x_run_at_deadlines(int64_t period_ns, uint64_t updates, const struct k40x_steps *steps,
+				   volatile sig_atomic_t *stop, int64_t spin_ns,
+				   const struct k40x_clock *clock, unsigned flags,
+				   struct k40x_run_result *out);
+
+/* What a timed run did, as k40x ramp|play --stats report it. */
+struct k40x_timing_report {
+	uint64_t updates;
+	uint64_t missed_deadlines;
+	double hz;
+	int realtime;
+	int stopped;
+	double lateness_us[4]; /* min, median, p99, max, to a tenth of a µs, halves up */
+};
+
+K40X_API void k40x_timing_report_of_run(const struct k40x_run_result *run, double hz, int realtime,
+					struct k40x_timing_report *out);
+/*
+ * "11 updates at 100 Hz (real time), 2 missed deadlines, lateness min 3.1 us,
+ * median 52.0 us, p99 80.4 us, max 95.2 us, stopped by Ctrl-C" into buffer
+ * (NUL-terminated, cut to size); returns the full length.
+ */
+K40X_API size_t k40x_timing_report_text(const struct k40x_timing_report *report, char *buffer,
+					size_t size);
+
+/* A ramp's steps: from `from` to `to` volts at no more than rate V/s, hz updates a second. */
+struct k40x_ramp_plan {
+	float from;
+	float to;
+	uint64_t intervals; /* steps after the first; 0 when from == to */
+};
+K40X_API void k40x_ramp_plan_make(float from, float to, double rate, double hz,
+				  struct k40x_ramp_plan *out);
+/* Step i's volts: step 0 exactly `from`, every step from `intervals` on exactly `to`. */
+K40X_API float k40x_ramp_plan_volts(const struct k40x_ramp_plan *plan, uint64_t step);
+
+/*
+ * Real-time mode: SCHED_FIFO at a middle priority and locked memory. Returns
+ * K40X_OK when granted; else K40X_ERR_SYSTEM with what was refused and why in
+ * k40x_last_error(), whatever was granted given back. k40x_realtime_leave()
+ * puts the scheduling the process had before back and unlocks its memory.
+ */
+K40X_API int k40x_realtime_enter(void);
+K40X_API void k40x_realtime_leave(void);
+
+/*
+ * Places kept for what comes next, each with its own block here: fail-safe
+ * arming of a card's outputs, kernel-timed output, and input events.
+ */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* K40X_K40X_H */

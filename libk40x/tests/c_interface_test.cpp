@@ -1,0 +1,100 @@
+// The C interface's own promises, beyond the C++ code it calls (which has
+// its own tests, and Python's tests run through this interface): status
+// codes with a message per thread, strings cut to a caller's buffer, and a
+// run that catches SIGINT only while it lasts.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "k40x/k40x.h"
+
+namespace {
+
+std::string scratch(const std::string& name, const std::string& text) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("k40x-c-" + std::to_string(getpid()) + "-" + name);
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+TEST(CInterface, ACardsFileFaultIsAStatusWithThisThreadsMessageAndLine) {
+    const std::string path = scratch("bad.toml", "[rig]\nfamily = \"K408\"\nbase = 0x2C0\nrange = \"0..6\"\n");
+    k40x_cards* cards = nullptr;
+    ASSERT_EQ(k40x_cards_read_file(path.c_str(), &cards), K40X_ERR_CARDS_FILE);
+    EXPECT_EQ(cards, nullptr);
+    EXPECT_EQ(std::string(k40x_last_error()).rfind(path + ":4: rig.range: ", 0), 0u) << k40x_last_error();
+    EXPECT_EQ(k40x_last_error_line(), 4u);
+    // Another thread's failure leaves this thread's message alone.
+    std::thread([] {
+        k40x_cards* none = nullptr;
+        EXPECT_EQ(k40x_cards_read_file("/nonexistent/cards.toml", &none), K40X_ERR_CARDS_FILE);
+        EXPECT_EQ(k40x_last_error_line(), 0u);
+    }).join();
+    EXPECT_EQ(k40x_last_error_line(), 4u);
+    std::filesystem::remove(path);
+}
+
+TEST(CInterface, APortSpaceIsRefusedByKind) {
+    const std::string foreign = scratch("foreign", std::string(200000, 'x'));
+    k40x_portspace* space = nullptr;
+    EXPECT_EQ(k40x_portspace_open(foreign.c_str(), 1, &space), K40X_ERR_PORT_SPACE);
+    EXPECT_EQ(std::string(k40x_last_error()), foreign + ": not a simulated port space (no PORTSIM1 magic)");
+    errno = 0;
+    EXPECT_EQ(k40x_portspace_open("/nonexistent/card.portsim", 0, &space), K40X_ERR_SYSTEM);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(space, nullptr);
+    std::filesystem::remove(foreign);
+}
+
+TEST(CInterface, TheReportTextIsCutToTheBufferAndSaysItsFullLength) {
+    const k40x_timing_report report = {11, 2, 100.0, 1, 1, {3.1, 52.0, 80.4, 95.2}};
+    const std::string whole =
+        "11 updates at 100 Hz (real time), 2 missed deadlines, lateness min 3.1 us, "
+        "median 52.0 us, p99 80.4 us, max 95.2 us, stopped by Ctrl-C";
+    char small[8];
+    EXPECT_EQ(k40x_timing_report_text(&report, small, sizeof small), whole.size());
+    EXPECT_STREQ(small, "11 upda");
+    EXPECT_EQ(k40x_timing_report_text(&report, nullptr, 0), whole.size());
+}
+
+void raise_sigint(void* context, uint64_t n) {
+    *static_cast<uint64_t*>(context) = n + 1;
+    std::raise(SIGINT);
+}
+
+volatile std::sig_atomic_t before_run_handler_calls = 0;
+void count_sigint(int) { before_run_handler_calls = before_run_handler_calls + 1; }
+
+TEST(CInterface, ARunCatchesSigintWhileItLastsAndPutsTheHandlerBack) {
+    std::signal(SIGINT, count_sigint);
+    uint64_t made = 0;
+    k40x_steps steps = {&made, nullptr, raise_sigint};
+    k40x_run_result run{};
+    ASSERT_EQ(k40x_run_at_deadlines(1'000'000, 5, &steps, nullptr, 0, nullptr, K40X_RUN_CATCH_SIGINT, &run),
+              K40X_OK);
+    EXPECT_EQ(made, 1u);  // the update in progress finished, no other began
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.lateness.count, 1u);
+    EXPECT_EQ(before_run_handler_calls, 0);
+    std::raise(SIGINT);
+    EXPECT_EQ(before_run_handler_calls, 1);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+TEST(CInterface, ARunRefusesWhatItCannotRun) {
+    k40x_steps steps = {nullptr, nullptr, nullptr};
+    k40x_run_result run{};
+    EXPECT_EQ(k40x_run_at_deadlines(1000, 1, &steps, nullptr, -1, nullptr, 0, &run), K40X_ERR_ARGUMENT);
+    steps.update = [](void*, uint64_t) {};
+    EXPECT_EQ(k40x_run_at_deadlines(0, 1, &steps, nullptr, -1, nullptr, 0, &run), K40X_ERR_ARGUMENT);
+    EXPECT_EQ(k40x_run_at_deadlines(1000, 1, &steps, nullptr, -2, nullptr, 0, &run), K40X_ERR_ARGUMENT);
+    EXPECT_NE(std::string(k40x_last_error()), "");
+}
+
+}  // namespace
