@@ -35,7 +35,8 @@ static int k40x_card_probe(struct platform_device *pdev)
 				 KBUILD_MODNAME)) {
 		dev_err(dev, "ports 0x%lx-0x%lx are already claimed by another driver (see /proc/ioports): card %u refused\n",
 			card->base, last, card->index);
-		return -EBUSY;
+		/* Said once: the driver core logs any other error again. */
+		return -ENODEV;
 	}
 	/* What the card holds at load, as known without writing it. */
 	if (config->outputs >= 0) {

@@ -480,7 +480,8 @@ TEST(KernelDriver, DeviceFilesAreClassK40xUnderEachCardsDevice) {
 
 // Each set of bad parameters is refused before any claim, with one line
 // in the kernel log, and no device file appears for it, not even for a
-// moment; a base outside the add-in range loads with the override alone.
+// moment; nor for a card refused at its claim. A base outside the add-in
+// range loads with the override alone.
 TEST(KernelDriver, BadParametersAreRefusedWithOneLineAndNoDeviceFile) {
     const Boot& b = normal_boot();
     EXPECT_EQ(b.output.lines.at("driver-bad-parameters"), (std::vector<std::string>{
@@ -504,6 +505,8 @@ TEST(KernelDriver, BadParametersAreRefusedWithOneLineAndNoDeviceFile) {
         "[] = -1 EINVAL",
         "k40x: no card given: this module has no built-in card list, and no base= was given: load with "
         "base=0x2c0 family=K408, for example",
+        "[base=0x3f0 family=K406] = -1 ENODEV",
+        "k40x k40x.0: ports 0x3f0-0x3ff are already claimed by another driver (see /proc/ioports): card 0 refused",
         "[base=0x400 family=K406 any_base=1] = 0",
         "k40x k40x.0: K406 at ports 0x400-0x40f, /dev/k40x-400",
         "k40x-400",
