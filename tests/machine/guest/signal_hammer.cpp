@@ -33,6 +33,12 @@ void count_signal(int) { signals_caught = signals_caught + 1; }
     }
     char go;
     if (read(start_fd, &go, 1) != 0) _exit(3);
+    // Blocked since before the fork, so that no signal finds the default
+    // action (the end of the process) nor ends the wait for the start.
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    if (signalled && sigprocmask(SIG_UNBLOCK, &usr1, nullptr) != 0) _exit(4);
     if (K408_DriverInit() != ErrNone) _exit(2);
     for (long i = 0; i < count; ++i)
         if (K408_DaHex(0x2C0, 3, code) != ErrNone) _exit(1);
@@ -46,6 +52,10 @@ int hammer_while_signalled(long count) {
     int start[2];
     if (pipe(start) != 0) return 1;
     const uint16_t codes[2] = {0x0A55, 0x05AA};
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    if (sigprocmask(SIG_BLOCK, &usr1, nullptr) != 0) return 1;
     pid_t children[2];
     for (int c = 0; c < 2; ++c) {
         children[c] = fork();
