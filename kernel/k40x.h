@@ -1,15 +1,16 @@
 /* SPDX-License-Identifier: GPL-2.0 OR MIT */
 /*
- * What the module's parts share about one card: its window, its lock, its
- * device file, its GPIO chip and IIO device, and what was last written to
- * its registers.
+ * What the module's parts share: the families' facts as one table, a
+ * card's checked settings (what the parameters or the built-in list say,
+ * handed to the card's platform device), and one card's state: its window,
+ * its lock, its device file and what was last written to its registers.
  */
 #ifndef K40X_INTERNAL_H
 #define K40X_INTERNAL_H
 
 #include <linux/bits.h>
+#include <linux/cdev.h>
 #include <linux/io.h>
-#include <linux/miscdevice.h>
 #include <linux/mutex.h>
 #include <linux/types.h>
 
@@ -17,25 +18,67 @@
 
 #define K40X_MAX_CARDS 8
 
-struct iio_dev;
-struct k40x_gpio;
+struct device;
+
+/* One family's facts, from uapi/k40x_card.h. */
+struct k40x_family_facts {
+	u32 id;				/* enum k40x_family: 406 or 408 */
+	const char *name;		/* "K406" */
+	unsigned int channels;
+	unsigned int window;		/* ports from base on */
+	u8 out_low, out_high;		/* the output word's registers */
+	u8 in_low, in_high;		/* the input word's registers */
+};
+
+/* The family numbered id (406, 408), or NULL. */
+const struct k40x_family_facts *k40x_family_by_id(u32 id);
+/* The family named name ("K406", any case), or NULL. */
+const struct k40x_family_facts *k40x_family_by_name(const char *name);
+
+/*
+ * One card of the list built into the module (k40x_builtin.h, generated
+ * from the machine's cards file): served when the module is loaded
+ * without base=.
+ */
+struct k40x_builtin_card {
+	const char *name;	/* the card's name in the cards file */
+	unsigned long base;
+	u32 family;		/* 406 or 408 */
+	const char *range;	/* as one card's range= entry ("0..10" or "0..10:-5..5:..."), or NULL */
+	int outputs;		/* as one card's outputs= entry: -1 unknown, else 0..0xffff */
+	bool any_base;		/* the card's base may lie outside 0x100..0x3ff */
+};
+
+/* A card's settings, checked: the platform data of its device. */
+struct k40x_card_config {
+	unsigned long base;
+	const struct k40x_family_facts *family;
+	int outputs;			/* the word it holds at load, -1 unknown */
+	u8 range[K40X_MAX_CHANNELS];	/* each channel's config code */
+};
+
+/*
+ * Checks the range= entry text for channels channels, filling range[]:
+ * one name for all, or one per channel separated by ':'; empty or NULL
+ * gives 0..5 for all. -EINVAL for anything else.
+ */
+int k40x_parse_ranges(u8 *range, unsigned int channels, const char *text);
 
 struct k40x_card {
+	struct device *dev;		/* the card's platform device */
+	const struct k40x_family_facts *family;
 	unsigned long base;
-	unsigned int window;		/* ports claimed from base on */
-	u32 family;			/* enum k40x_family */
+	unsigned int index;		/* the card's place in the list; its minor */
 	struct mutex lock;		/* one transfer list at a time */
 	char name[16];			/* "k40x-" and the base in hex */
-	struct miscdevice misc;
+	struct cdev cdev;
 	/*
 	 * The cards' registers cannot be read back, so the driver keeps the
 	 * last byte it wrote to each since load, whichever path wrote it;
 	 * bit n of written_known is set once offset n was written.
 	 */
-	u8 written[K40X_WINDOW_K408];
+	u8 written[K40X_MAX_WINDOW];
 	u32 written_known;
-	struct k40x_gpio *gpio;
-	struct iio_dev *iio;
 };
 
 /* One byte to the register at offset, remembered; card->lock held. */
@@ -53,17 +96,23 @@ static inline bool k40x_written(const struct k40x_card *card,
 	return card->written_known & BIT(offset);
 }
 
-/* Registers the card's device file; the card's window is already claimed. */
+/*
+ * The device files' major and class "k40x", for the module's lifetime;
+ * then each card's file, /dev/k40x-<base>, removed with the card's device.
+ */
+int k40x_cdev_init(void);
+void k40x_cdev_exit(void);
 int k40x_cdev_register(struct k40x_card *card);
-void k40x_cdev_unregister(struct k40x_card *card);
 
 /*
- * The card's GPIO chip and IIO device, under its device file's device;
- * index is the card's place in the module parameters. Both touch no port.
+ * The card's GPIO chip and IIO device, children of its device and removed
+ * with it. Neither touches a port.
  */
-int k40x_gpio_register(struct k40x_card *card, unsigned int index);
-void k40x_gpio_unregister(struct k40x_card *card);
-int k40x_iio_register(struct k40x_card *card, unsigned int index);
-void k40x_iio_unregister(struct k40x_card *card);
+int k40x_gpio_register(struct k40x_card *card);
+int k40x_iio_register(struct k40x_card *card, const u8 *range);
+void k40x_iio_init(void);
+
+/* The platform driver that sets up each card's device. */
+extern struct platform_driver k40x_card_driver;
 
 #endif /* K40X_INTERNAL_H */

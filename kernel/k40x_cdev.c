@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: GPL-2.0 OR MIT
 /*
- * One card's device file: a list of port accesses checked as a whole, then
- * run under the card's lock, and the card's description.
+ * One card's device file, /dev/k40x-<base> in the class "k40x" under the
+ * module's own major: a list of port accesses checked as a whole, then run
+ * under the card's lock, and the card's description.
  */
+#include <linux/cdev.h>
+#include <linux/device.h>
 #include <linux/fs.h>
 #include <linux/io.h>
 #include <linux/module.h>
 #include <linux/uaccess.h>
+#include <linux/version.h>
 
 #include "k40x.h"
 #include "uapi/k40x.h"
 
 static struct k40x_card *file_card(struct file *file)
 {
-	/* The misc core leaves its device in private_data on open. */
-	struct miscdevice *misc = file->private_data;
+	return file->private_data;
+}
 
-	return container_of(misc, struct k40x_card, misc);
+static int k40x_open(struct inode *inode, struct file *file)
+{
+	file->private_data = container_of(inode->i_cdev, struct k40x_card, cdev);
+	return 0;
 }
 
 /* Checks the whole list; tells through *reads whether it reads anything. */
@@ -31,7 +38,7 @@ static bool transfer_is_valid(const struct k40x_card *card,
 	for (i = 0; i < t->count; i++) {
 		const struct k40x_access *a = &t->access[i];
 
-		if (a->offset >= card->window || a->reserved)
+		if (a->offset >= card->family->window || a->reserved)
 			return false;
 		if (a->kind != K40X_WRITE && a->kind != K40X_READ)
 			return false;
@@ -45,7 +52,6 @@ static long k40x_transfer(struct k40x_card *card, void __user *arg)
 	struct k40x_transfer t;
 	bool reads;
 	u32 i;
-	int ret;
 
 	if (copy_from_user(&t, arg, sizeof(t)))
 		return -EFAULT;
@@ -60,9 +66,11 @@ static long k40x_transfer(struct k40x_card *card, void __user *arg)
 	if (reads && copy_to_user(arg, &t, sizeof(t)))
 		return -EFAULT;
 
-	ret = mutex_lock_interruptible(&card->lock);
-	if (ret)
-		return ret;
+	/*
+	 * Not interruptible: a signal while another list holds the card
+	 * would otherwise drop this one, and callers do not restart it.
+	 */
+	mutex_lock(&card->lock);
 	for (i = 0; i < t.count; i++) {
 		struct k40x_access *a = &t.access[i];
 
@@ -83,9 +91,9 @@ static long k40x_transfer(struct k40x_card *card, void __user *arg)
 static long k40x_info(const struct k40x_card *card, void __user *arg)
 {
 	struct k40x_info info = {
-		.family = card->family,
+		.family = card->family->id,
 		.base = card->base,
-		.window = card->window,
+		.window = card->family->window,
 	};
 
 	if (copy_to_user(arg, &info, sizeof(info)))
@@ -113,21 +121,81 @@ static const struct file_operations k40x_fops = {
 	.unlocked_ioctl = k40x_ioctl,
 	/* Both structures have the same layout for 32-bit callers. */
 	.compat_ioctl = compat_ptr_ioctl,
+	.open = k40x_open,
 	.llseek = noop_llseek,
 };
 
-int k40x_cdev_register(struct k40x_card *card)
+static dev_t k40x_first_devt;
+static struct class *k40x_class;
+
+/* Root only until udev applies the group and mode of the rule. */
+#if LINUX_VERSION_CODE >= KERNEL_VERSION(6, 2, 0)
+static char *k40x_devnode(const struct device *dev, umode_t *mode)
+#else
+static char *k40x_devnode(struct device *dev, umode_t *mode)
+#endif
 {
-	snprintf(card->name, sizeof(card->name), "k40x-%lx", card->base);
-	card->misc.minor = MISC_DYNAMIC_MINOR;
-	card->misc.name = card->name;
-	card->misc.fops = &k40x_fops;
-	/* Root only until udev applies the group and mode of the rule. */
-	card->misc.mode = 0600;
-	return misc_register(&card->misc);
+	if (mode)
+		*mode = 0600;
+	return NULL;
 }
 
-void k40x_cdev_unregister(struct k40x_card *card)
+int k40x_cdev_init(void)
 {
-	misc_deregister(&card->misc);
+	int ret;
+
+	/* A major of its own, "k40x" in /proc/devices, one minor per card. */
+	ret = alloc_chrdev_region(&k40x_first_devt, 0, K40X_MAX_CARDS,
+				  KBUILD_MODNAME);
+	if (ret)
+		return ret;
+#if LINUX_VERSION_CODE >= KERNEL_VERSION(6, 4, 0)
+	k40x_class = class_create(KBUILD_MODNAME);
+#else
+	k40x_class = class_create(THIS_MODULE, KBUILD_MODNAME);
+#endif
+	if (IS_ERR(k40x_class)) {
+		unregister_chrdev_region(k40x_first_devt, K40X_MAX_CARDS);
+		return PTR_ERR(k40x_class);
+	}
+	k40x_class->devnode = k40x_devnode;
+	return 0;
+}
+
+void k40x_cdev_exit(void)
+{
+	class_destroy(k40x_class);
+	unregister_chrdev_region(k40x_first_devt, K40X_MAX_CARDS);
+}
+
+static void k40x_cdev_remove(void *data)
+{
+	struct k40x_card *card = data;
+
+	device_destroy(k40x_class, card->cdev.dev);
+	cdev_del(&card->cdev);
+}
+
+int k40x_cdev_register(struct k40x_card *card)
+{
+	dev_t devt = MKDEV(MAJOR(k40x_first_devt), card->index);
+	struct device *file_dev;
+	int ret;
+
+	cdev_init(&card->cdev, &k40x_fops);
+	card->cdev.owner = THIS_MODULE;
+	ret = cdev_add(&card->cdev, devt, 1);
+	if (ret) {
+		dev_err(card->dev, "cannot add its device file (%d)\n", ret);
+		return ret;
+	}
+	file_dev = device_create(k40x_class, card->dev, devt, card, "%s",
+				 card->name);
+	if (IS_ERR(file_dev)) {
+		cdev_del(&card->cdev);
+		dev_err(card->dev, "cannot add its device file (%ld)\n",
+			PTR_ERR(file_dev));
+		return PTR_ERR(file_dev);
+	}
+	return devm_add_action_or_reset(card->dev, k40x_cdev_remove, card);
 }

@@ -6,19 +6,22 @@
  *
  * The output registers cannot be read back, so a set writes the whole word
  * built from the last word written, by this chip or through the device
- * file. Each register sets all eight lines of its byte, so a line whose
- * state the driver does not know cannot be kept by a write: a set that
- * would have to write such a line without naming it is refused (ENODATA)
- * and nothing is written. The word is known once both bytes were written
- * since load through any path, or from the outputs= parameter, which tells
- * the driver what a card holds at load without writing it.
+ * file, and an output line reads back what was last written to it. Each
+ * register sets all eight lines of its byte, so a line whose state the
+ * driver does not know cannot be kept by a write: a set that would have to
+ * write such a line without naming it is refused (ENODATA) and nothing is
+ * written. The word is known once both bytes were written since load
+ * through any path, or from outputs=, which tells the driver what a card
+ * holds at load without writing it.
+ *
+ * Kernels before 6.17 give a set no way to fail, so there an output line
+ * cannot even be requested while the word is unknown: the request is the
+ * last point that can still report the refusal.
  */
-#define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
-
+#include <linux/device.h>
 #include <linux/gpio/driver.h>
 #include <linux/module.h>
-#include <linux/moduleparam.h>
-#include <linux/slab.h>
+#include <linux/version.h>
 
 #include "k40x.h"
 
@@ -26,30 +29,14 @@
 #define K40X_LINES (2 * K40X_WORD_LINES)
 #define K40X_OUTPUT_LINES GENMASK(K40X_WORD_LINES - 1, 0)
 
-static int outputs[K40X_MAX_CARDS] = { [0 ... K40X_MAX_CARDS - 1] = -1 };
-static unsigned int outputs_count;
-module_param_array(outputs, int, &outputs_count, 0444);
-MODULE_PARM_DESC(outputs,
-		 "output word each card holds at load, in the order of base, -1 if unknown (the default); lets single GPIO lines be set before a whole word was written");
-
-/* Where a family keeps the bytes of its output and input words. */
-struct k40x_digital_layout {
-	u8 out_low, out_high;	/* written low byte first */
-	u8 in_low, in_high;	/* read high byte first */
-};
-
-static const struct k40x_digital_layout k406_layout = {
-	.out_low = 0x0d, .out_high = 0x0c, .in_low = 0x0f, .in_high = 0x0e,
-};
-
-/* On a K408 the inputs answer at the output registers' ports. */
-static const struct k40x_digital_layout k408_layout = {
-	.out_low = 0x10, .out_high = 0x11, .in_low = 0x10, .in_high = 0x11,
-};
+#if LINUX_VERSION_CODE >= KERNEL_VERSION(6, 17, 0)
+#define K40X_SET_CAN_FAIL 1
+#else
+#define K40X_SET_CAN_FAIL 0
+#endif
 
 struct k40x_gpio {
 	struct gpio_chip chip;
-	const struct k40x_digital_layout *layout;
 	char name_text[K40X_LINES][24];	/* "k40x-2c0-DO15" */
 	const char *names[K40X_LINES];
 };
@@ -62,10 +49,26 @@ static bool is_output(unsigned int offset)
 /* The output lines whose state the driver knows; card->lock held. */
 static u16 known_outputs(const struct k40x_card *card)
 {
-	const struct k40x_digital_layout *l = card->gpio->layout;
+	const struct k40x_family_facts *f = card->family;
 
-	return (k40x_written(card, l->out_low) ? 0x00ff : 0) |
-	       (k40x_written(card, l->out_high) ? 0xff00 : 0);
+	return (k40x_written(card, f->out_low) ? 0x00ff : 0) |
+	       (k40x_written(card, f->out_high) ? 0xff00 : 0);
+}
+
+/* The last output word written, its unknown bytes 0; card->lock held. */
+static u16 written_outputs(const struct k40x_card *card)
+{
+	const struct k40x_family_facts *f = card->family;
+
+	return (card->written[f->out_high] << 8 | card->written[f->out_low]) &
+	       known_outputs(card);
+}
+
+static void report_unknown_word(struct k40x_card *card)
+{
+	dev_notice_ratelimited(card->dev,
+			       "%s: output word unknown since load, so the driver cannot keep lines a set does not name: write all 16 outputs once, or load with outputs=\n",
+			       card->name);
 }
 
 /*
@@ -74,32 +77,30 @@ static u16 known_outputs(const struct k40x_card *card)
  */
 static int set_outputs(struct k40x_card *card, u16 mask, u16 bits)
 {
-	const struct k40x_digital_layout *l = card->gpio->layout;
+	const struct k40x_family_facts *f = card->family;
 	u16 word;
 
 	mutex_lock(&card->lock);
 	if (~known_outputs(card) & ~mask & K40X_OUTPUT_LINES) {
 		mutex_unlock(&card->lock);
-		pr_notice_ratelimited("%s: output word unknown since load, so a set cannot keep the lines it does not name: write all 16 outputs once, or load with outputs=\n",
-				      card->name);
+		report_unknown_word(card);
 		return -ENODATA;
 	}
-	word = card->written[l->out_high] << 8 | card->written[l->out_low];
-	word = (word & ~mask) | (bits & mask);
-	k40x_write(card, l->out_low, word & 0xff);
-	k40x_write(card, l->out_high, word >> 8);
+	word = (written_outputs(card) & ~mask) | (bits & mask);
+	k40x_write(card, f->out_low, word & 0xff);
+	k40x_write(card, f->out_high, word >> 8);
 	mutex_unlock(&card->lock);
 	return 0;
 }
 
 static u16 read_inputs(struct k40x_card *card)
 {
-	const struct k40x_digital_layout *l = card->gpio->layout;
+	const struct k40x_family_facts *f = card->family;
 	u8 high, low;
 
 	mutex_lock(&card->lock);
-	high = inb(card->base + l->in_high);
-	low = inb(card->base + l->in_low);
+	high = inb(card->base + f->in_high);
+	low = inb(card->base + f->in_low);
 	mutex_unlock(&card->lock);
 	return high << 8 | low;
 }
@@ -124,92 +125,113 @@ static int k40x_gpio_direction_output(struct gpio_chip *gc,
 			   value ? BIT(offset) : 0);
 }
 
-static int k40x_gpio_get(struct gpio_chip *gc, unsigned int offset)
-{
-	if (is_output(offset))
-		return -EINVAL;
-	return !!(read_inputs(gpiochip_get_data(gc)) &
-		  BIT(offset - K40X_WORD_LINES));
-}
-
+/*
+ * Outputs read back the word last written, ENODATA where it is unknown;
+ * inputs are read from the card, only when the request holds any.
+ */
 static int k40x_gpio_get_multiple(struct gpio_chip *gc, unsigned long *mask,
 				  unsigned long *bits)
 {
-	unsigned long inputs;
+	struct k40x_card *card = gpiochip_get_data(gc);
+	unsigned long values = 0;
+	u16 known, written;
 
-	if (*mask & K40X_OUTPUT_LINES)
-		return -EINVAL;
-	inputs = (unsigned long)read_inputs(gpiochip_get_data(gc)) <<
-		 K40X_WORD_LINES;
-	*bits = (*bits & ~*mask) | (inputs & *mask);
+	if (*mask & K40X_OUTPUT_LINES) {
+		mutex_lock(&card->lock);
+		known = known_outputs(card);
+		written = written_outputs(card);
+		mutex_unlock(&card->lock);
+		if (*mask & K40X_OUTPUT_LINES & ~known)
+			return -ENODATA;
+		values = written;
+	}
+	if (*mask & ~K40X_OUTPUT_LINES)
+		values |= (unsigned long)read_inputs(card) << K40X_WORD_LINES;
+	*bits = (*bits & ~*mask) | (values & *mask);
 	return 0;
 }
 
-/*
- * gpiolib gives a set no way to fail; set_outputs() logs a refused one.
- * Only lines requested as outputs reach here, and requesting one already
- * needed a known word, so that happens only for lines taken as they are.
- */
-static void k40x_gpio_set_multiple(struct gpio_chip *gc, unsigned long *mask,
-				   unsigned long *bits)
+static int k40x_gpio_get(struct gpio_chip *gc, unsigned int offset)
 {
-	set_outputs(gpiochip_get_data(gc), *mask & K40X_OUTPUT_LINES,
-		    *bits & K40X_OUTPUT_LINES);
+	unsigned long mask = BIT(offset), bits = 0;
+	int ret = k40x_gpio_get_multiple(gc, &mask, &bits);
+
+	return ret ? ret : !!(bits & mask);
 }
 
-static void k40x_gpio_set(struct gpio_chip *gc, unsigned int offset,
-			  int value)
+static int set_multiple(struct gpio_chip *gc, unsigned long *mask,
+			unsigned long *bits)
+{
+	return set_outputs(gpiochip_get_data(gc), *mask & K40X_OUTPUT_LINES,
+			   *bits & K40X_OUTPUT_LINES);
+}
+
+#if K40X_SET_CAN_FAIL
+static int k40x_gpio_set_multiple(struct gpio_chip *gc, unsigned long *mask,
+				  unsigned long *bits)
+{
+	return set_multiple(gc, mask, bits);
+}
+
+static int k40x_gpio_set(struct gpio_chip *gc, unsigned int offset, int value)
 {
 	unsigned long mask = BIT(offset), bits = value ? BIT(offset) : 0;
 
-	k40x_gpio_set_multiple(gc, &mask, &bits);
+	return set_multiple(gc, &mask, &bits);
 }
-
-/* Takes the outputs= word for the card as known, writing nothing. */
-static int take_initial_outputs(struct k40x_card *card, unsigned int index)
+#else
+/* Requests of output lines need a known word, so these are not refused. */
+static void k40x_gpio_set_multiple(struct gpio_chip *gc, unsigned long *mask,
+				   unsigned long *bits)
 {
-	const struct k40x_digital_layout *l = card->gpio->layout;
-	int word = index < outputs_count ? outputs[index] : -1;
-
-	if (word == -1)
-		return 0;
-	if (word < 0 || word > 0xffff) {
-		pr_err("card %u: outputs=%d is neither a 16-bit word nor -1: card %u refused\n",
-		       index, word, index);
-		return -EINVAL;
-	}
-	card->written[l->out_low] = word & 0xff;
-	card->written[l->out_high] = word >> 8;
-	card->written_known |= BIT(l->out_low) | BIT(l->out_high);
-	return 0;
+	set_multiple(gc, mask, bits);
 }
 
-int k40x_gpio_register(struct k40x_card *card, unsigned int index)
+static void k40x_gpio_set(struct gpio_chip *gc, unsigned int offset, int value)
+{
+	unsigned long mask = BIT(offset), bits = value ? BIT(offset) : 0;
+
+	set_multiple(gc, &mask, &bits);
+}
+
+/* An output line is requested only once a set on it can be carried out. */
+static int k40x_gpio_request(struct gpio_chip *gc, unsigned int offset)
+{
+	struct k40x_card *card = gpiochip_get_data(gc);
+	bool known;
+
+	if (!is_output(offset))
+		return 0;
+	mutex_lock(&card->lock);
+	known = known_outputs(card) == K40X_OUTPUT_LINES;
+	mutex_unlock(&card->lock);
+	if (known)
+		return 0;
+	report_unknown_word(card);
+	return -ENODATA;
+}
+#endif
+
+int k40x_gpio_register(struct k40x_card *card)
 {
 	struct k40x_gpio *gpio;
 	struct gpio_chip *gc;
 	unsigned int i;
 	int ret;
 
-	gpio = kzalloc(sizeof(*gpio), GFP_KERNEL);
+	gpio = devm_kzalloc(card->dev, sizeof(*gpio), GFP_KERNEL);
 	if (!gpio)
 		return -ENOMEM;
-	gpio->layout = card->family == K40X_FAMILY_K406 ? &k406_layout :
-							  &k408_layout;
 	for (i = 0; i < K40X_LINES; i++) {
 		snprintf(gpio->name_text[i], sizeof(gpio->name_text[i]),
 			 "%s-%s%u", card->name, is_output(i) ? "DO" : "DI",
 			 i % K40X_WORD_LINES);
 		gpio->names[i] = gpio->name_text[i];
 	}
-	card->gpio = gpio;
-	ret = take_initial_outputs(card, index);
-	if (ret)
-		goto free;
 
 	gc = &gpio->chip;
 	gc->label = card->name;
-	gc->parent = card->misc.this_device;
+	gc->parent = card->dev;
 	/* Lines held by a process hold the module. */
 	gc->owner = THIS_MODULE;
 	gc->base = -1;
@@ -224,23 +246,11 @@ int k40x_gpio_register(struct k40x_card *card, unsigned int index)
 	gc->get_multiple = k40x_gpio_get_multiple;
 	gc->set = k40x_gpio_set;
 	gc->set_multiple = k40x_gpio_set_multiple;
-	ret = gpiochip_add_data(gc, card);
-	if (ret) {
-		pr_err("card %u at 0x%lx: cannot register its GPIO chip (%d)\n",
-		       index, card->base, ret);
-		goto free;
-	}
-	return 0;
-
-free:
-	card->gpio = NULL;
-	kfree(gpio);
+#if !K40X_SET_CAN_FAIL
+	gc->request = k40x_gpio_request;
+#endif
+	ret = devm_gpiochip_add_data(card->dev, gc, card);
+	if (ret)
+		dev_err(card->dev, "cannot add its GPIO chip (%d)\n", ret);
 	return ret;
-}
-
-void k40x_gpio_unregister(struct k40x_card *card)
-{
-	gpiochip_remove(&card->gpio->chip);
-	kfree(card->gpio);
-	card->gpio = NULL;
 }

@@ -1,85 +1,105 @@
 // SPDX-License-Identifier: GPL-2.0 OR MIT
 /*
  * One card's analog channels as an IIO device named after the card
- * (k40x-2c0): out_voltageN_raw takes a 12-bit code and reads back the last
- * code written to the channel, through either path; out_voltageN_range is
- * the range the channel's jumper selects, which software cannot read, and
- * scale and offset follow from it, so that (raw + offset) * scale gives
- * millivolts.
+ * (k40x-2c0), under the card's device. out_voltageN_raw takes a 12-bit
+ * code and reads back the last code written to the channel, through either
+ * path. The range the channel's jumper selects cannot be read from the
+ * card: the driver is told it, by range= or through out_voltageN_scale
+ * (one of out_voltage_scale_available) or out_voltageN_range, by name.
+ * Offset follows from the range, so that (raw + offset) * scale gives
+ * millivolts. See ABI/sysfs-bus-iio-k40x.
  */
-#define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
-
+#include <linux/device.h>
 #include <linux/iio/iio.h>
+#include <linux/math64.h>
 #include <linux/module.h>
-#include <linux/moduleparam.h>
-#include <linux/slab.h>
 #include <linux/string.h>
 
 #include "k40x.h"
 
-#define K40X_MAX_CHANNELS 8
-#define K40X_MAX_CODE 4095
+/* The ranges by config code, from uapi/k40x_card.h. */
+struct k40x_range {
+	const char *name;
+	int low_mv;
+	int span_mv;
+};
 
-static char *range[K40X_MAX_CARDS];
-static unsigned int range_count;
-module_param_array(range, charp, &range_count, 0444);
-MODULE_PARM_DESC(range,
-		 "each card's channel ranges in the order of base: one of 0..5 (the default), 0..10, -5..5, -10..10 for all channels, or one per channel separated by ':', e.g. range=-5..5:0..10:0..5:0..5:0..5:0..5,0..10");
+static const struct k40x_range ranges[] = {
+#define K40X_RANGE_ENTRY(config, text, low, high) \
+	[config] = { .name = text, .low_mv = (low), .span_mv = (high) - (low) },
+	K40X_RANGES(K40X_RANGE_ENTRY)
+#undef K40X_RANGE_ENTRY
+};
 
-/* Indexed by the libraries' config code. */
-static const char * const range_names[] = { "0..5", "0..10", "-5..5", "-10..10" };
-static const int range_span_mv[] = { 5000, 10000, 10000, 20000 };
-static const bool range_bipolar[] = { false, false, true, true };
+static const char *range_names[ARRAY_SIZE(ranges)];
+
+/* Each distinct scale once, as IIO_VAL_FRACTIONAL pairs. */
+static int scales_available[2 * ARRAY_SIZE(ranges)];
+static int scales_available_count;
+
+void k40x_iio_init(void)
+{
+	unsigned int r, s;
+
+	scales_available_count = 0;
+	for (r = 0; r < ARRAY_SIZE(ranges); r++) {
+		range_names[r] = ranges[r].name;
+		for (s = 0; s < scales_available_count; s += 2)
+			if (scales_available[s] == ranges[r].span_mv)
+				break;
+		if (s < scales_available_count)
+			continue;
+		scales_available[s] = ranges[r].span_mv;
+		scales_available[s + 1] = K40X_CODE_MAX;
+		scales_available_count += 2;
+	}
+}
 
 struct k40x_iio {
 	struct k40x_card *card;
-	u8 range[K40X_MAX_CHANNELS];	/* index into range_names */
+	u8 range[K40X_MAX_CHANNELS];	/* config code of each channel */
 };
 
-static struct k40x_card *iio_card(struct iio_dev *indio_dev)
-{
-	return ((struct k40x_iio *)iio_priv(indio_dev))->card;
-}
-
 /* Channel c: bits 11..8 of the code at offset 2c, bits 7..0 at 2c + 1. */
-static unsigned int high_offset(const struct iio_chan_spec *chan)
-{
-	return 2 * chan->channel;
-}
-
 static int k40x_iio_read_raw(struct iio_dev *indio_dev,
 			     const struct iio_chan_spec *chan, int *val,
 			     int *val2, long mask)
 {
 	struct k40x_iio *priv = iio_priv(indio_dev);
 	struct k40x_card *card = priv->card;
-	unsigned int high = high_offset(chan), r;
+	unsigned int high = K40X_ANALOG_HIGH(chan->channel);
+	unsigned int low = K40X_ANALOG_LOW(chan->channel);
+	const struct k40x_range *r;
+	s32 rem;
+	s64 offset_micro;
 	int ret;
 
 	mutex_lock(&card->lock);
-	r = priv->range[chan->channel];
+	r = &ranges[priv->range[chan->channel]];
 	switch (mask) {
 	case IIO_CHAN_INFO_RAW:
 		/* Nothing to read back before a code was written. */
 		ret = -ENODATA;
-		if (k40x_written(card, high) && k40x_written(card, high + 1)) {
+		if (k40x_written(card, high) && k40x_written(card, low)) {
 			*val = (card->written[high] & 0x0f) << 8 |
-			       card->written[high + 1];
+			       card->written[low];
 			ret = IIO_VAL_INT;
 		}
 		break;
 	case IIO_CHAN_INFO_SCALE:
-		*val = range_span_mv[r];
-		*val2 = K40X_MAX_CODE;
+		*val = r->span_mv;
+		*val2 = K40X_CODE_MAX;
 		ret = IIO_VAL_FRACTIONAL;
 		break;
 	case IIO_CHAN_INFO_OFFSET:
+		/* The code of 0 V, negated: 2047.5 in a bipolar range. */
 		*val = 0;
 		ret = IIO_VAL_INT;
-		/* Code 2047.5 is 0 V in a bipolar range. */
-		if (range_bipolar[r]) {
-			*val = -2047;
-			*val2 = -500000;
+		if (r->low_mv) {
+			offset_micro = div_s64((s64)r->low_mv * K40X_CODE_MAX * 1000000,
+					       r->span_mv);
+			*val = div_s64_rem(offset_micro, 1000000, &rem);
+			*val2 = rem;
 			ret = IIO_VAL_INT_PLUS_MICRO;
 		}
 		break;
@@ -90,23 +110,69 @@ static int k40x_iio_read_raw(struct iio_dev *indio_dev,
 	return ret;
 }
 
+static int k40x_iio_read_avail(struct iio_dev *indio_dev,
+			       struct iio_chan_spec const *chan,
+			       const int **vals, int *type, int *length,
+			       long mask)
+{
+	if (mask != IIO_CHAN_INFO_SCALE)
+		return -EINVAL;
+	*vals = scales_available;
+	*type = IIO_VAL_FRACTIONAL;
+	*length = scales_available_count;
+	return IIO_AVAIL_LIST;
+}
+
+/*
+ * The range whose scale is val + val2 nano, as read_raw shows it: of two
+ * ranges with that span, the one on the same side of 0 V as the current.
+ */
+static int range_of_scale(unsigned int current_range, int val, int val2)
+{
+	s64 nano = (s64)val * 1000000000 + val2;
+	int r, found = -EINVAL;
+
+	for (r = 0; r < (int)ARRAY_SIZE(ranges); r++) {
+		if (div_s64((s64)ranges[r].span_mv * 1000000000,
+			    K40X_CODE_MAX) != nano)
+			continue;
+		if (found < 0 || !ranges[r].low_mv ==
+				 !ranges[current_range].low_mv)
+			found = r;
+	}
+	return found;
+}
+
 static int k40x_iio_write_raw(struct iio_dev *indio_dev,
 			      const struct iio_chan_spec *chan, int val,
 			      int val2, long mask)
 {
-	struct k40x_card *card = iio_card(indio_dev);
-	unsigned int high = high_offset(chan);
+	struct k40x_iio *priv = iio_priv(indio_dev);
+	struct k40x_card *card = priv->card;
+	unsigned int high = K40X_ANALOG_HIGH(chan->channel);
+	int r;
 
-	/* Scale and offset follow from the range. */
-	if (mask != IIO_CHAN_INFO_RAW)
+	switch (mask) {
+	case IIO_CHAN_INFO_RAW:
+		if (val < 0 || val > K40X_CODE_MAX || val2)
+			return -EINVAL;
+		mutex_lock(&card->lock);
+		k40x_write(card, high, val >> 8);
+		k40x_write(card, K40X_ANALOG_LOW(chan->channel), val & 0xff);
+		mutex_unlock(&card->lock);
+		return 0;
+	case IIO_CHAN_INFO_SCALE:
+		/* Tells the driver the jumper's range; nothing reaches the card. */
+		mutex_lock(&card->lock);
+		r = range_of_scale(priv->range[chan->channel], val, val2);
+		if (r >= 0)
+			priv->range[chan->channel] = r;
+		mutex_unlock(&card->lock);
+		return r < 0 ? r : 0;
+	default:
+		/* Offset follows from the range. */
 		return -EINVAL;
-	if (val < 0 || val > K40X_MAX_CODE || val2)
-		return -EINVAL;
-	mutex_lock(&card->lock);
-	k40x_write(card, high, val >> 8);
-	k40x_write(card, high + 1, val & 0xff);
-	mutex_unlock(&card->lock);
-	return 0;
+	}
 }
 
 /* Codes are integers: "12.5" is refused, not cut to 12. */
@@ -114,7 +180,7 @@ static int k40x_iio_write_raw_get_fmt(struct iio_dev *indio_dev,
 				      const struct iio_chan_spec *chan,
 				      long mask)
 {
-	return mask == IIO_CHAN_INFO_RAW ? IIO_VAL_INT : IIO_VAL_INT_PLUS_MICRO;
+	return mask == IIO_CHAN_INFO_RAW ? IIO_VAL_INT : IIO_VAL_INT_PLUS_NANO;
 }
 
 static int k40x_iio_get_range(struct iio_dev *indio_dev,
@@ -129,7 +195,7 @@ static int k40x_iio_get_range(struct iio_dev *indio_dev,
 	return r;
 }
 
-/* Tells the driver the jumper's range; nothing reaches the card. */
+/* The range by name, as range= gives it; nothing reaches the card. */
 static int k40x_iio_set_range(struct iio_dev *indio_dev,
 			      const struct iio_chan_spec *chan, unsigned int r)
 {
@@ -162,6 +228,7 @@ static const struct iio_chan_spec_ext_info k40x_iio_ext_info[] = {
 	.info_mask_separate = BIT(IIO_CHAN_INFO_RAW) |			\
 			      BIT(IIO_CHAN_INFO_SCALE) |		\
 			      BIT(IIO_CHAN_INFO_OFFSET),		\
+	.info_mask_shared_by_type_available = BIT(IIO_CHAN_INFO_SCALE),	\
 	.ext_info = k40x_iio_ext_info,					\
 }
 
@@ -173,92 +240,30 @@ static const struct iio_chan_spec k40x_iio_channels[K40X_MAX_CHANNELS] = {
 
 static const struct iio_info k40x_iio_info = {
 	.read_raw = k40x_iio_read_raw,
+	.read_avail = k40x_iio_read_avail,
 	.write_raw = k40x_iio_write_raw,
 	.write_raw_get_fmt = k40x_iio_write_raw_get_fmt,
 };
 
-static int range_index(const char *name, size_t len)
+int k40x_iio_register(struct k40x_card *card, const u8 *range)
 {
-	unsigned int r;
-
-	for (r = 0; r < ARRAY_SIZE(range_names); r++)
-		if (strlen(range_names[r]) == len &&
-		    !strncmp(range_names[r], name, len))
-			return r;
-	return -EINVAL;
-}
-
-/* The card's range= entry: one name for all channels, or one per channel. */
-static int parse_ranges(u8 *ranges, unsigned int channels, const char *text)
-{
-	unsigned int c, given = 0;
-	const char *at = text;
-	int r;
-
-	memset(ranges, 0, channels);
-	if (!text || !*text)
-		return 0;
-	for (;;) {
-		size_t len = strcspn(at, ":");
-
-		r = range_index(at, len);
-		if (r < 0 || given == channels)
-			return -EINVAL;
-		ranges[given++] = r;
-		if (!at[len])
-			break;
-		at += len + 1;
-	}
-	if (given == 1) {
-		for (c = 1; c < channels; c++)
-			ranges[c] = ranges[0];
-	} else if (given != channels) {
-		return -EINVAL;
-	}
-	return 0;
-}
-
-int k40x_iio_register(struct k40x_card *card, unsigned int index)
-{
-	unsigned int channels = card->family == K40X_FAMILY_K406 ? 6 : 8;
-	const char *ranges = index < range_count ? range[index] : NULL;
 	struct iio_dev *indio_dev;
 	struct k40x_iio *priv;
 	int ret;
 
-	indio_dev = iio_device_alloc(card->misc.this_device, sizeof(*priv));
+	indio_dev = devm_iio_device_alloc(card->dev, sizeof(*priv));
 	if (!indio_dev)
 		return -ENOMEM;
 	priv = iio_priv(indio_dev);
 	priv->card = card;
-	if (parse_ranges(priv->range, channels, ranges)) {
-		pr_err("card %u: range=%s names neither one range nor one for each of its %u channels (0..5, 0..10, -5..5, -10..10): card %u refused\n",
-		       index, ranges, channels, index);
-		ret = -EINVAL;
-		goto free;
-	}
+	memcpy(priv->range, range, sizeof(priv->range));
 	indio_dev->name = card->name;
 	indio_dev->info = &k40x_iio_info;
 	indio_dev->modes = INDIO_DIRECT_MODE;
 	indio_dev->channels = k40x_iio_channels;
-	indio_dev->num_channels = channels;
-	ret = iio_device_register(indio_dev);
-	if (ret) {
-		pr_err("card %u at 0x%lx: cannot register its IIO device (%d)\n",
-		       index, card->base, ret);
-		goto free;
-	}
-	card->iio = indio_dev;
-	return 0;
-
-free:
-	iio_device_free(indio_dev);
+	indio_dev->num_channels = card->family->channels;
+	ret = devm_iio_device_register(card->dev, indio_dev);
+	if (ret)
+		dev_err(card->dev, "cannot add its IIO device (%d)\n", ret);
 	return ret;
-}
-
-void k40x_iio_unregister(struct k40x_card *card)
-{
-	iio_device_unregister(card->iio);
-	iio_device_free(card->iio);
-	card->iio = NULL;
 }

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "backend.h"
@@ -77,6 +78,15 @@ kernel::Route route(Word port) {
     return kernel::route_in_window(i, bases[i], card.window, port);
 }
 
+// One request to the driver. A signal can end the wait for a busy card's
+// lock before the request ran; it is made again, so no access is lost.
+int run_transfer(int fd, k40x_transfer& request) {
+    int result;
+    do result = ioctl(fd, K40X_IOC_TRANSFER, &request);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
 // Runs the pair's transfers in order. `bytes` holds the pair's bytes (the
 // first in bits 8-15); reads replace theirs with what the driver returned,
 // and a read the driver did not answer gives 0xFF.
@@ -90,7 +100,7 @@ Word transfer_split_pair(kernel::Route first, kernel::Route second, Word bytes, 
         request.count = static_cast<uint32_t>(part.count);
         for (int a = 0; a < part.count; ++a)
             request.access[a] = {part.offset[a], kind, value[part.index[a]], 0};
-        if (ioctl(cards[part.card].fd, K40X_IOC_TRANSFER, &request) != 0 || kind != K40X_READ)
+        if (run_transfer(cards[part.card].fd, request) != 0 || kind != K40X_READ)
             continue;
         for (int a = 0; a < part.count; ++a) value[part.index[a]] = request.access[a].value;
     }
@@ -107,7 +117,7 @@ inline Word transfer_pair(Word first_port, Word second_port, Word bytes, uint8_t
     request.count = 2;
     request.access[0] = {first.offset, kind, static_cast<uint8_t>(bytes >> 8), 0};
     request.access[1] = {second.offset, kind, static_cast<uint8_t>(bytes), 0};
-    if (ioctl(cards[first.card].fd, K40X_IOC_TRANSFER, &request) != 0) return 0xFFFF;
+    if (run_transfer(cards[first.card].fd, request) != 0) return 0xFFFF;
     return Word{request.access[0].value} << 8 | request.access[1].value;
 }
 

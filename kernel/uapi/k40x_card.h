@@ -23,6 +23,7 @@
 #define K40X_MAX_CHANNELS 8
 #define K40X_K406_WINDOW 16
 #define K40X_K408_WINDOW 18
+#define K40X_MAX_WINDOW 18
 
 /* Analog channel c: bits 11..8 of its code at offset 2c, bits 7..0 at 2c + 1. */
 #define K40X_ANALOG_HIGH(c) (2 * (c))
@@ -41,6 +42,19 @@
  */
 #define K40X_K408_DIO_LOW 0x10
 #define K40X_K408_DIO_HIGH 0x11
+
+/*
+ * The same four places named alike for both families, so that a table can
+ * be built from K40X_FAMILIES by family number.
+ */
+#define K40X_K406_OUT_LOW_AT K40X_K406_OUT_LOW
+#define K40X_K406_OUT_HIGH_AT K40X_K406_OUT_HIGH
+#define K40X_K406_IN_LOW_AT K40X_K406_IN_LOW
+#define K40X_K406_IN_HIGH_AT K40X_K406_IN_HIGH
+#define K40X_K408_OUT_LOW_AT K40X_K408_DIO_LOW
+#define K40X_K408_OUT_HIGH_AT K40X_K408_DIO_HIGH
+#define K40X_K408_IN_LOW_AT K40X_K408_DIO_LOW
+#define K40X_K408_IN_HIGH_AT K40X_K408_DIO_HIGH
 
 /*
  * The output ranges a channel's jumper selects, by config code:

@@ -119,10 +119,14 @@ std::string find_bus_device(const char* bus_dir, const char* prefix, Test test) 
     return found;
 }
 
-// The card's GPIO chip sits under its misc device in sysfs
-// (.../misc/k40x-2c0/gpiochipN); its IIO device is named after the card.
+// The card's GPIO chip sits under the card's device in sysfs, the parent
+// of its device file (/sys/class/k40x/k40x-2c0/device, e.g.
+// /sys/devices/platform/k40x.0/gpiochipN); its IIO device is named after
+// the card.
 void probe_standard_devices(DriverCard& card, const std::string& card_name) {
-    const std::string under = "/" + card_name + "/";
+    char* card_device = realpath(("/sys/class/k40x/" + card_name + "/device").c_str(), nullptr);
+    const std::string under = card_device ? std::string(card_device) + "/" : "/" + card_name + "/";
+    std::free(card_device);
     card.gpio_chip = find_bus_device("/sys/bus/gpio/devices", "gpiochip", [&](const std::string& p) {
         char* real = realpath(p.c_str(), nullptr);
         const bool ours = real && std::string(real).find(under) != std::string::npos;

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace machine {
 namespace {
@@ -45,7 +47,53 @@ int v2_request(int fd, std::initializer_list<unsigned> offsets, unsigned long lo
     return result;
 }
 
+std::string errno_name() { return strerrorname_np(errno) ? strerrorname_np(errno) : "unknown"; }
+
+// "get = 0: 1 0 1 1", the request's lines in order, or the error.
+void show_values(int line_fd, unsigned lines) {
+    gpio_v2_line_values values{};
+    values.mask = (1ULL << lines) - 1;
+    if (ioctl(line_fd, GPIO_V2_LINE_GET_VALUES_IOCTL, &values) != 0) {
+        std::printf("get = -1 %s\n", errno_name().c_str());
+        return;
+    }
+    std::printf("get = 0:");
+    for (unsigned i = 0; i < lines; ++i) std::printf(" %u", unsigned(values.bits >> i & 1));
+    std::printf("\n");
+}
+
 }  // namespace
+
+int gpio_as_is(const char* chip, char** lines) {
+    const int fd = open(chip, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return std::printf("open %s = -1 %s\n", chip, errno_name().c_str()), 1;
+    gpio_v2_line_request request{};
+    gpio_v2_line_values set{};
+    for (; *lines && request.num_lines < GPIO_V2_LINES_MAX; ++lines, ++request.num_lines) {
+        char* end;
+        request.offsets[request.num_lines] = static_cast<unsigned>(std::strtoul(*lines, &end, 10));
+        if (*end != '=') continue;
+        set.mask |= 1ULL << request.num_lines;
+        if (std::atoi(end + 1)) set.bits |= 1ULL << request.num_lines;
+    }
+    // No direction flag: the lines are taken as they are, libgpiod v2's default.
+    std::strcpy(request.consumer, "machine");
+    if (ioctl(fd, GPIO_V2_GET_LINE_IOCTL, &request) != 0) {
+        std::printf("request = -1 %s\n", errno_name().c_str());
+        close(fd);
+        return 0;
+    }
+    std::printf("request = 0\n");
+    show_values(request.fd, request.num_lines);
+    if (set.mask) {
+        const int result = ioctl(request.fd, GPIO_V2_LINE_SET_VALUES_IOCTL, &set);
+        std::printf("set = %d%s%s\n", result, result ? " " : "", result ? errno_name().c_str() : "");
+        show_values(request.fd, request.num_lines);
+    }
+    close(request.fd);
+    close(fd);
+    return 0;
+}
 
 int gpio_bad_requests(const char* chip) {
     const int fd = open(chip, O_RDWR | O_CLOEXEC);

@@ -14,6 +14,12 @@ namespace machine {
 // the answer expected, else 1.
 int gpio_bad_requests(const char* chip);
 
+// One v2 request of the given lines of `chip` with no direction flag, as
+// libgpiod v2 takes lines by default ("3" or "3=1"): prints the request's
+// outcome, the lines' values, and where values are given, the outcome of
+// setting them and the values after. Returns 0 once the chip opened.
+int gpio_as_is(const char* chip, char** lines);
+
 }  // namespace machine
 
 #endif

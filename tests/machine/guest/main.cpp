@@ -14,6 +14,10 @@
 //   machine_guest hammer COUNT            two processes writing one channel
 //   machine_guest time-calls COUNT        the cost of one call, in nanoseconds
 //   machine_guest gpio-bad-requests CHIP
+//   machine_guest gpio-as-is CHIP LINE[=VALUE]...   lines requested without a direction
+//   machine_guest hammer-signalled COUNT  the hammer, one process signalled throughout
+//   machine_guest watch-dev               k40x-* entries made in /dev
+//   machine_guest load-module PATH [PARAMETER...]
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,10 +26,13 @@
 #include <cstring>
 
 #include "calls.h"
+#include "dev_watch.h"
 #include "driver_calls.h"
 #include "driver_requests.h"
 #include "gpio_requests.h"
+#include "module_load.h"
 #include "rights.h"
+#include "signal_hammer.h"
 
 namespace {
 
@@ -34,7 +41,8 @@ int usage() {
                " | without-ioperm PROGRAM [ARG...] | driver-info DEVICE"
                " | driver-transfer DEVICE ACCESS... | driver-bad-requests DEVICE"
                " | driver-hold-and-unload DEVICE | calls-both-cards | calls-beside-cards"
-               " | hammer COUNT | time-calls COUNT | gpio-bad-requests CHIP\n",
+               " | hammer COUNT | time-calls COUNT | gpio-bad-requests CHIP | gpio-as-is CHIP LINE[=VALUE]..."
+               " | hammer-signalled COUNT | watch-dev | load-module PATH [PARAMETER...]\n",
                stderr);
     return 2;
 }
@@ -89,5 +97,10 @@ int main(int argc, char** argv) {
         return machine::time_calls(std::atol(argv[2]));
     if (std::strcmp(command, "gpio-bad-requests") == 0 && argc == 3)
         return machine::gpio_bad_requests(argv[2]);
+    if (std::strcmp(command, "gpio-as-is") == 0 && argc >= 4) return machine::gpio_as_is(argv[2], argv + 3);
+    if (std::strcmp(command, "hammer-signalled") == 0 && argc == 3)
+        return machine::hammer_while_signalled(std::atol(argv[2]));
+    if (std::strcmp(command, "watch-dev") == 0 && argc == 2) return machine::watch_dev();
+    if (std::strcmp(command, "load-module") == 0 && argc >= 3) return machine::load_module(argv[2], argv + 3);
     return usage();
 }

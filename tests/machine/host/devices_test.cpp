@@ -43,21 +43,21 @@ const std::vector<PortAccess>& accesses(const std::string& scenario) { return no
 using Lines = std::vector<std::string>;
 using Accesses = std::vector<PortAccess>;
 
-// Each card's chip and IIO device sit under its device. The group k40x
-// (990) gets the chips and the files that set a channel; the rest stays as
-// the kernel made it, root's (0).
+// Each card's chip and IIO device sit under its platform device. The group
+// k40x (990) gets the chips and the files that set a channel and its range
+// (raw, scale, range); the rest stays as the kernel made it, root's (0).
 TEST(Devices, TheRulesGiveTheChipsAndChannelFilesToTheGroup) {
     EXPECT_EQ(lines("devices-access"), (Lines{
-        "/sys/devices/virtual/misc/k40x-2c0/gpiochip0", "/sys/devices/virtual/misc/k40x-300/gpiochip1",
-        "/sys/devices/virtual/misc/k40x-2c0/iio:device0", "/sys/devices/virtual/misc/k40x-300/iio:device1",
+        "/sys/devices/platform/k40x.0/gpiochip0", "/sys/devices/platform/k40x.1/gpiochip1",
+        "/sys/devices/platform/k40x.0/iio:device0", "/sys/devices/platform/k40x.1/iio:device1",
         "crw-rw---- 990 gpiochip0", "crw-rw---- 990 gpiochip1",
         "k40x-2c0:",
         "-rw-rw-r-- 990 out_voltage0_raw", "-rw-rw-r-- 990 out_voltage0_range",
-        "-rw-r--r-- 0 out_voltage0_scale", "-rw-r--r-- 0 out_voltage0_offset",
+        "-rw-rw-r-- 990 out_voltage0_scale", "-rw-r--r-- 0 out_voltage0_offset",
         "-r--r--r-- 0 out_voltage0_range_available",
         "k40x-300:",
         "-rw-rw-r-- 990 out_voltage0_raw", "-rw-rw-r-- 990 out_voltage0_range",
-        "-rw-r--r-- 0 out_voltage0_scale", "-rw-r--r-- 0 out_voltage0_offset",
+        "-rw-rw-r-- 990 out_voltage0_scale", "-rw-r--r-- 0 out_voltage0_offset",
         "-r--r--r-- 0 out_voltage0_range_available"}));
 }
 
@@ -128,9 +128,12 @@ INSTANTIATE_TEST_SUITE_P(Devices, GpioScenario, testing::Values(
     GpioCase{"gpio-unknown-word",
              {"/bin/gpioset: error setting the GPIO line values: No data available", "exit 1",
               "/bin/gpioset: error setting the GPIO line values: No data available", "exit 1",
-              "k40x: k40x-2c0: output word unknown since load, so a set cannot keep the lines it does not "
-              "name: write all 16 outputs once, or load with outputs="},
+              "k40x k40x.0: k40x-2c0: output word unknown since load, so the driver cannot keep lines a set "
+              "does not name: write all 16 outputs once, or load with outputs="},
              {}},
+    // A line taken as it is, no direction asked (libgpiod v2's default), is
+    // an output all the same: refused at the request, never a silent set.
+    GpioCase{"gpio-as-is-unknown", {"request = -1 ENODATA", "exit 0"}, {}},
     // 0x8001 through the device file, then DO3: 0x8009.
     GpioCase{"gpio-mixed", {"transfer = 0", "exit 0", "exit 0"},
              {W(0x2D0, 0x01), W(0x2D1, 0x80), W(0x2D0, 0x09), W(0x2D1, 0x80)}},
@@ -143,6 +146,12 @@ INSTANTIATE_TEST_SUITE_P(Devices, GpioScenario, testing::Values(
     GpioCase{"gpio-K406", {"exit 0", "exit 0"},
              {W(0x30D, 0x34), W(0x30C, 0x13), W(0x30D, 0x35), W(0x30C, 0x13), W(0x30D, 0x35),
               W(0x30C, 0x93)}},
+    // Outputs and inputs in one request, as they are: DO0 and DO3 read back
+    // from 0x9335 without a port access, DI0 and DI15 from the card's
+    // 0x9669; then DO3 set (0x933D), and all read again.
+    GpioCase{"gpio-mixed-read",
+             {"request = 0", "get = 0: 1 0 1 1", "set = 0", "get = 0: 1 1 1 1", "exit 0"},
+             {R(0x30E, 0x96), R(0x30F, 0x69), W(0x30D, 0x3D), W(0x30C, 0x93), R(0x30E, 0x96), R(0x30F, 0x69)}},
     // Inputs 0xC35A (K408) and 0x9669 (K406), one word read per call:
     // DI0 DI1 DI7 DI8 DI15 and DI0 DI3 DI8 DI15.
     GpioCase{"gpio-inputs", {"0 1 0 1 1", "exit 0", "1 1 0 1", "exit 0"},
@@ -208,6 +217,20 @@ TEST(Devices, IioAttrWritesCodesAndRangesAndGivesScaleAndOffset) {
     EXPECT_EQ(accesses("iio-K406"), (Accesses{W(0x30A, 0x08), W(0x30B, 0x00)}));
 }
 
+// The scales available, and a range chosen by its scale: 4.884 is -10..10,
+// 2.442 then the 10 V range on the same side of 0 V (-5..5), 1.221 is
+// 0..5, and 2.442 from there 0..10. A scale no range has is refused.
+TEST(Devices, IioScaleChoosesTheRange) {
+    EXPECT_EQ(lines("iio-scale"), (Lines{
+        "1.221001221 2.442002442 4.884004884", "exit 0",
+        "4.884004884", "exit 0", "-10..10", "exit 0",
+        "2.442002442", "exit 0", "-5..5", "exit 0",
+        "1.221001221", "exit 0", "0..5", "exit 0",
+        "2.442002442", "exit 0", "0..10", "exit 0",
+        "error Invalid argument (22) while writing 'scale' with '3'", "exit 1"}));
+    EXPECT_EQ(accesses("iio-scale"), Accesses{});
+}
+
 // A code written through the device file reads back through IIO.
 TEST(Devices, IioReadsBackACodeWrittenThroughTheDeviceFile) {
     EXPECT_EQ(lines("iio-mixed"), (Lines{"transfer = 0", "exit 0", "2748", "exit 0"}));
@@ -215,8 +238,8 @@ TEST(Devices, IioReadsBackACodeWrittenThroughTheDeviceFile) {
               (Accesses{W(0x2C4, 0x0A), W(0x2C5, 0xBC), W(0x2C2, 0x04), W(0x2C3, 0x56)}));
 }
 
-// Codes outside 0..4095 or not integers and an unknown range are refused
-// by the driver; scale is not the group's to write, nor raw an outsider's.
+// Codes outside 0..4095 or not integers, an unknown range and a scale no
+// range has are refused by the driver; raw is not an outsider's to write.
 // Channel 1 still reads back 0x456 (1110), which the device file wrote in
 // the scenario iio-mixed.
 TEST(Devices, IioRefusesBadValuesWithNothingOnTheBus) {
@@ -227,7 +250,7 @@ TEST(Devices, IioRefusesBadValuesWithNothingOnTheBus) {
         "error Invalid argument (22) while writing 'raw' with '0x1000'", "exit 1",
         "error Invalid argument (22) while writing 'raw' with 'abc'", "exit 1",
         "error Invalid argument (22) while writing 'range' with '0..7'", "exit 1",
-        "error Permission denied (13) while writing 'scale' with '2'", "exit 1",
+        "error Invalid argument (22) while writing 'scale' with '2'", "exit 1",
         "1110", "exit 0",
         "error Permission denied (13) while writing 'raw' with '5'", "exit 1"}));
     EXPECT_EQ(accesses("iio-refused"), Accesses{});

@@ -164,11 +164,11 @@ testing::AssertionResult contains_in_order(const std::vector<std::string>& lines
 
 TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
     std::vector<std::pair<const Boot*, std::vector<std::string>>> boots = {
-        {&normal_boot(), {"no-ioperm", "doctor-no-ioperm", "driver-load", "root", "user", "rawio", "k40x",
+        {&normal_boot(), {"no-ioperm", "doctor-no-ioperm", "driver-load", "driver-class", "root", "user", "rawio", "k40x",
                           "doctor-root", "doctor-user", "doctor-rawio"}},
         {&lockdown_boot(), {"lockdown", "doctor-lockdown", "driver-lockdown", "driver-lockdown-log",
                             "doctor-lockdown-refused", "end"}},
-        {&smp_boot(), {"driver-load", "hammer", "end"}},
+        {&smp_boot(), {"driver-load", "hammer", "hammer-signalled", "end"}},
     };
     if (MACHINE_HAS_PANELS) boots[0].second.insert(boots[0].second.end(), {"panel-K408", "panel-K406"});
     boots[0].second.insert(boots[0].second.end(), {"member", "member-beside", "member-k40x"});
@@ -176,10 +176,11 @@ TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
     boots[0].second.insert(boots[0].second.end(),
                            {"doctor-member", "driver-info-K408", "driver-info-K406", "driver-bad-K408",
                             "driver-bad-K406", "driver-member", "driver-outsider", "devices-access", "gpio-detect",
-                            "gpio-unknown-word", "gpio-mixed", "gpio-several", "gpio-K406", "gpio-inputs",
-                            "gpio-refused", "iio-info", "iio-K408", "iio-K406", "iio-mixed", "iio-refused",
-                            "driver-unload", "driver-overlap",
-                            "driver-overlap-log", "driver-overlap-first", "driver-kernel-log", "end"});
+                            "gpio-unknown-word", "gpio-as-is-unknown", "gpio-mixed", "gpio-several", "gpio-K406",
+                            "gpio-mixed-read", "gpio-inputs", "gpio-refused", "iio-info", "iio-K408", "iio-K406",
+                            "iio-scale", "iio-mixed", "iio-refused", "driver-unload", "driver-overlap",
+                            "driver-overlap-log", "driver-overlap-first", "driver-bad-parameters", "driver-builtin",
+                            "driver-kernel-log", "end"});
     for (const auto& [b, scenarios] : boots) {
         EXPECT_EQ(b->output.order, scenarios);
         for (const std::string& name : scenarios)
@@ -438,12 +439,13 @@ TEST(KernelDriver, GroupMembersUseTheCardOthersAreRefused) {
     EXPECT_EQ(b.ports.at("driver-outsider"), std::vector<PortAccess>{});
 }
 
-// An open device file holds the module: unloading it then would leave the
-// holder's next call running freed code.
+// An open device file holds the module (twice: through the card's cdev and
+// its file operations): unloading it then would leave the holder's next
+// call running freed code.
 TEST(KernelDriver, UnloadIsRefusedWhileADeviceFileIsHeld) {
     const Boot& b = normal_boot();
     EXPECT_EQ(b.output.lines.at("driver-unload"), (std::vector<std::string>{
-        "held: module reference count 1",
+        "held: module reference count 2",
         "unload while held = -1 EAGAIN",
         "holder's transfer = 0: reads 0x5A 0xC3",
         "unload after close = 0",
@@ -461,12 +463,68 @@ TEST(KernelDriver, OverlappingWindowsAreRefusedAndTheFirstCardStillWorks) {
     EXPECT_EQ(b.ports.at("driver-overlap"), std::vector<PortAccess>{});
     EXPECT_EQ(b.output.lines.at("driver-overlap-log"), (std::vector<std::string>{
         "k40x: card 1: ports 0x2c8-0x2d7 overlap card 0's window 0x2c0-0x2d1: card 1 refused",
-        "k40x: card 2: ports 0x3f0-0x3ff are already claimed by another driver (see /proc/ioports): "
+        "k40x k40x.2: ports 0x3f0-0x3ff are already claimed by another driver (see /proc/ioports): "
         "card 2 refused"}));
     EXPECT_EQ(b.output.lines.at("driver-overlap-first"),
               (std::vector<std::string>{"transfer = 0 R:11=C3", "exit 0"}));
     EXPECT_EQ(b.ports.at("driver-overlap-first"),
               (std::vector<PortAccess>{W(0x2C0, 0x07), W(0x2C1, 0xFF), R(0x2D1, kIn2D1)}));
+}
+
+// The device files are a class of the driver's own, under a major of its
+// own, each under its card's platform device.
+TEST(KernelDriver, DeviceFilesAreClassK40xUnderEachCardsDevice) {
+    EXPECT_EQ(normal_boot().output.lines.at("driver-class"), (std::vector<std::string>{
+        "k40x", "/sys/devices/platform/k40x.0/k40x/k40x-2c0", "/sys/devices/platform/k40x.1/k40x/k40x-300"}));
+}
+
+// Each set of bad parameters is refused before any claim, with one line
+// in the kernel log, and no device file appears for it, not even for a
+// moment; nor for a card refused at its claim. A base outside the add-in
+// range loads with the override alone.
+TEST(KernelDriver, BadParametersAreRefusedWithOneLineAndNoDeviceFile) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("driver-bad-parameters"), (std::vector<std::string>{
+        "[base=0x90 family=K408] = -1 ENODEV",
+        "k40x: card 0: ports 0x90-0xa1 lie outside the add-in cards' range 0x100-0x3ff (any_base=1 allows it): "
+        "card 0 refused",
+        "[base=0x3f8 family=K408] = -1 ENODEV",
+        "k40x: card 0: ports 0x3f8-0x409 lie outside the add-in cards' range 0x100-0x3ff (any_base=1 allows "
+        "it): card 0 refused",
+        "[base=0xfff8 family=K408 any_base=1] = -1 ENODEV",
+        "k40x: card 0: ports 0xfff8-0x10009 are outside the I/O port space: card 0 refused",
+        "[base=0x2c0 family=K408 outputs=0x10000] = -1 ENODEV",
+        "k40x: card 0: outputs=65536 is neither a 16-bit word nor -1: card 0 refused",
+        "[base=0x2c0 family=K408 range=0..7] = -1 ENODEV",
+        "k40x: card 0: range=0..7 names neither one range nor one for each of its 8 channels (0..5, 0..10, "
+        "-5..5, -10..10): card 0 refused",
+        "[base=0x2c0 family=K408 range=0..5,0..10] = -1 EINVAL",
+        "k40x: 0 outputs= and 2 range= entries for 1 cards: give at most one of each per card",
+        "[base=0x2c0,0x300 family=K408] = -1 EINVAL",
+        "k40x: 2 bases but 1 families: give one family per base",
+        "[] = -1 EINVAL",
+        "k40x: no card given: this module has no built-in card list, and no base= was given: load with "
+        "base=0x2c0 family=K408, for example",
+        "[base=0x3f0 family=K406] = -1 ENODEV",
+        "k40x k40x.0: ports 0x3f0-0x3ff are already claimed by another driver (see /proc/ioports): card 0 refused",
+        "[base=0x400 family=K406 any_base=1] = 0",
+        "k40x k40x.0: K406 at ports 0x400-0x40f, /dev/k40x-400",
+        "k40x-400",
+        "watching",
+        "created k40x-400",
+        "exit 0"}));
+    EXPECT_EQ(b.ports.at("driver-bad-parameters"), std::vector<PortAccess>{});
+}
+
+// Built with a card list (tests/machine/fixtures/k40x_builtin.h), the
+// module serves it without parameters, with its ranges and known words;
+// base= and family= take the list's place.
+TEST(KernelDriver, TheBuiltInCardListServesWithoutParameters) {
+    const Boot& b = normal_boot();
+    EXPECT_EQ(b.output.lines.at("driver-builtin"), (std::vector<std::string>{
+        "k40x-2c0", "k40x-300", "exit 0", "0..10", "exit 0", "k40x-300", "exit 0"}));
+    // DO0 set on the K406, which holds 0x1234 by the list: 0x1235.
+    EXPECT_EQ(b.ports.at("driver-builtin"), (std::vector<PortAccess>{W(0x30D, 0x35), W(0x30C, 0x12)}));
 }
 
 TEST(KernelDriver, NoKernelWarningAfterAllTheRequests) {
@@ -599,6 +657,27 @@ TEST(KernelDriverUser, TwoProcessesNeverSplitACallsPair) {
     }
     // Otherwise the processes ran one after the other and proved nothing.
     EXPECT_GE(switches, 2u) << "the two processes' calls never alternated";
+}
+
+// The same while a third process keeps signalling the first: a signal
+// while it waits for the card neither drops nor splits a call.
+TEST(KernelDriverUser, ASignalLosesNoAccess) {
+    const Boot& b = smp_boot();
+    EXPECT_EQ(b.output.lines.at("hammer-signalled"), (std::vector<std::string>{
+        "hammered: 20000 calls in each of 2 processes, the first signalled, 0 failed", "exit 0"}));
+    const std::vector<PortAccess>& seen = b.ports.at("hammer-signalled");
+    const PortAccess pairs[2][2] = {{W(0x2C6, 0x0A), W(0x2C7, 0x55)}, {W(0x2C6, 0x05), W(0x2C7, 0xAA)}};
+    size_t calls[2] = {0, 0};
+    for (size_t i = 0; i + 1 < seen.size(); i += 2) {
+        const int whose = seen[i] == pairs[0][0] && seen[i + 1] == pairs[0][1]   ? 0
+                          : seen[i] == pairs[1][0] && seen[i + 1] == pairs[1][1] ? 1
+                                                                                 : -1;
+        ASSERT_NE(whose, -1) << "a pair split at access " << i;
+        ++calls[whose];
+    }
+    EXPECT_EQ(seen.size() % 2, 0u);
+    EXPECT_EQ(calls[0], 20000u) << "the signalled process lost calls";
+    EXPECT_EQ(calls[1], 20000u);
 }
 
 }  // namespace
