@@ -15,8 +15,8 @@ struct Report {
     double hz = 0;          // updates a second, as the schedule used them
     bool realtime = false;  // ran at real-time priority
     bool stopped = false;   // a stop request ended the run early
-    const char* stopped_by = "Ctrl-C";  // what made that request
     double lateness_us[4] = {};  // min, median, p99, max
+    const char* stopped_by = "Ctrl-C";  // what made the stop request
 };
 
 // Microseconds to a tenth, halves away from zero.
