@@ -342,6 +342,8 @@ TEST_F(TimedCli, StatusLineOnlyOnATerminal) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
     // The first update's line (its times depend on the machine's load).
     EXPECT_EQ(seen.rfind("\r0.000 V | ", 0), 0u) << seen;
-    EXPECT_NE(seen.find(" s left | 1 updates, 0 missed | p99 "), std::string::npos) << seen;
+    // How many deadlines a loaded machine misses is not the point here.
+    EXPECT_NE(seen.find(" s left | 1 updates, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" missed | p99 "), std::string::npos) << seen;
     EXPECT_NE(seen.find("\x1b[K\r\x1b[Kk40x: ramp: 11 updates at 1000 Hz"), std::string::npos) << seen;
 }
