@@ -19,7 +19,7 @@ CARD, CHANNEL, LINE = "card", "channel", "line"
 class KeyRule(NamedTuple):
     level: str
     key: str
-    kind: str  # family, base, range, label, channels, lines
+    kind: str  # family, base, range, label, channels, lines, word, flag
     missing: str  # for a required key: what it is; "" when optional
 
 
@@ -30,6 +30,8 @@ RULES = (
     KeyRule(CARD, "channel", "channels", ""),
     KeyRule(CARD, "output", "lines", ""),
     KeyRule(CARD, "input", "lines", ""),
+    KeyRule(CARD, "outputs", "word", ""),
+    KeyRule(CARD, "any_base", "flag", ""),
     KeyRule(CHANNEL, "range", "range", ""),
     KeyRule(CHANNEL, "label", "label", ""),
     KeyRule(LINE, "label", "label", ""),
@@ -94,6 +96,26 @@ def check_base(value: int, family: str | None) -> str | None:
     if family and value + WINDOWS[family] - 1 > 0xFFFF:
         return f"the {family}'s {WINDOWS[family]} ports from {_hex(value)} go past 0xFFFF"
     return None
+
+
+def check_word(value: int) -> str | None:
+    """The 16-bit word the outputs hold when the driver loads."""
+    if not 0 <= value <= 0xFFFF:
+        return f"{_hex(value)} is not a 16-bit output word 0x0..0xFFFF"
+    return None
+
+
+#: The ISA add-in range: a window outside it (a chipset's reset, DMA or
+#: interrupt ports) is taken only with any_base = true.
+ADD_IN_FIRST, ADD_IN_LAST = 0x100, 0x3FF
+
+
+def check_add_in(base: int, family: str, any_base: bool) -> str | None:
+    last = base + WINDOWS[family] - 1
+    if any_base or (base >= ADD_IN_FIRST and last <= ADD_IN_LAST):
+        return None
+    return (f"the window 0x{base:X}..0x{last:X} lies outside the add-in range 0x100..0x3FF: "
+            "set any_base = true to use it anyway")
 
 
 def check_number(text: str, kind: str, family: str | None) -> str | None:

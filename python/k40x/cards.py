@@ -51,6 +51,8 @@ class NamedCard:
     channel_ranges: dict[int, int] = field(default_factory=dict)
     labels: dict[str, dict[int, str]] = field(
         default_factory=lambda: {"channel": {}, "output": {}, "input": {}})
+    outputs: int | None = None  # the word the outputs hold at load, when known
+    any_base: bool = False  # the window may lie outside 0x100..0x3FF
     file: str = ""
     line: int = 0  # of its table
     base_line: int = 0
@@ -127,6 +129,7 @@ class _Walker:
             else:
                 card.family = family
         labels: list[tuple[int, str, str, str]] = []  # line, key, label, what
+        base_good = False
         for key, value in table.items():
             path = (name, key)
             card_rule = rules.find_rule(rules.CARD, key)
@@ -142,7 +145,20 @@ class _Walker:
                     self.fault(path, error)
                 else:
                     card.base = value
+                    base_good = True
                 card.base_line = self.lines.line(path)
+            elif card_rule.kind == "word":
+                if type(value) is not int:
+                    self.fault(path, "expected an integer")
+                elif error := rules.check_word(value):
+                    self.fault(path, error)
+                else:
+                    card.outputs = value
+            elif card_rule.kind == "flag":
+                if type(value) is not bool:
+                    self.fault(path, "expected true or false")
+                else:
+                    card.any_base = value
             elif card_rule.kind == "range":
                 if self.text(path, value):
                     if error := rules.check_range(value):
@@ -153,6 +169,10 @@ class _Walker:
                 self.fault(path, "expected a table")
             else:
                 self.numbered(card, path, card_rule.kind, value, family, labels)
+        # any_base may come after the base, so the range is checked last.
+        if base_good and family is not None:
+            if error := rules.check_add_in(card.base, family, card.any_base):
+                self.faults.append((card.base_line, f"{name}.base", error))
         # A label used twice: the later one is at fault.
         seen: dict[str, str] = {}
         for line, key, label, what in sorted(labels):
