@@ -17,6 +17,20 @@
 
 #define K40X_MAX_CARDS 8
 
+/*
+ * A card built into the module (k40x_builtin.h, generated from the system's
+ * cards file when the module is built): served when the module is loaded
+ * without base=, which a locked-down kernel refuses.
+ */
+struct k40x_builtin_card {
+	const char *name;
+	unsigned long base;
+	u32 family;		/* 406 or 408 */
+	const char *range;	/* one card's range= entry, or NULL */
+	int outputs;		/* -1 unknown, else 0..0xffff */
+	bool any_base;		/* base may lie outside 0x100..0x3ff */
+};
+
 struct iio_dev;
 struct k40x_gpio;
 
@@ -65,5 +79,9 @@ int k40x_gpio_register(struct k40x_card *card, unsigned int index);
 void k40x_gpio_unregister(struct k40x_card *card);
 int k40x_iio_register(struct k40x_card *card, unsigned int index);
 void k40x_iio_unregister(struct k40x_card *card);
+
+/* A built-in card's outputs= and range= entries, set before its register. */
+void k40x_gpio_builtin_outputs(unsigned int index, int word);
+void k40x_iio_builtin_range(unsigned int index, const char *ranges);
 
 #endif /* K40X_INTERNAL_H */

@@ -165,6 +165,12 @@ static void k40x_gpio_set(struct gpio_chip *gc, unsigned int offset,
 	k40x_gpio_set_multiple(gc, &mask, &bits);
 }
 
+void k40x_gpio_builtin_outputs(unsigned int index, int word)
+{
+	outputs[index] = word;
+	outputs_count = max(outputs_count, index + 1);
+}
+
 /* Takes the outputs= word for the card as known, writing nothing. */
 static int take_initial_outputs(struct k40x_card *card, unsigned int index)
 {

@@ -31,6 +31,12 @@ static const char * const range_names[] = { "0..5", "0..10", "-5..5", "-10..10" 
 static const int range_span_mv[] = { 5000, 10000, 10000, 20000 };
 static const bool range_bipolar[] = { false, false, true, true };
 
+void k40x_iio_builtin_range(unsigned int index, const char *ranges)
+{
+	range[index] = (char *)ranges;
+	range_count = max(range_count, index + 1);
+}
+
 struct k40x_iio {
 	struct k40x_card *card;
 	u8 range[K40X_MAX_CHANNELS];	/* index into range_names */

@@ -28,6 +28,32 @@ MODULE_PARM_DESC(family, "K406 or K408 for each card, in the order of base");
 
 static struct k40x_card *cards[K40X_MAX_CARDS];
 
+#ifdef K40X_BUILTIN
+#include "k40x_builtin.h"
+/* modinfo shows the list without loading: doctor compares it with the file. */
+MODULE_INFO(builtin_cards, K40X_BUILTIN_SUMMARY);
+
+/* The built-in cards take the place of base=, family=, outputs= and range=. */
+static void use_builtin_cards(void)
+{
+	unsigned int i, n = min_t(unsigned int, ARRAY_SIZE(k40x_builtin_cards),
+				  K40X_MAX_CARDS);
+
+	for (i = 0; i < n; i++) {
+		const struct k40x_builtin_card *c = &k40x_builtin_cards[i];
+
+		base[i] = c->base;
+		family[i] = c->family == 406 ? "K406" : "K408";
+		k40x_gpio_builtin_outputs(i, c->outputs);
+		if (c->range)
+			k40x_iio_builtin_range(i, c->range);
+	}
+	base_count = family_count = n;
+	if (n)
+		pr_info("%u built-in cards from %s\n", n, K40X_BUILTIN_SOURCE);
+}
+#endif
+
 static int parse_family(const char *name, u32 *family_id, unsigned int *window)
 {
 	if (!name)
@@ -151,6 +177,10 @@ static int __init k40x_init(void)
 {
 	unsigned int i, loaded = 0;
 
+#ifdef K40X_BUILTIN
+	if (!base_count)
+		use_builtin_cards();
+#endif
 	if (!base_count) {
 		pr_err("no card given: load with base=0x2c0 family=K408, for example\n");
 		return -EINVAL;
