@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Machine, DoctorOnTheMachine, testing::Values(
         "  /dev/port: refused by kernel lockdown (integrity) (EPERM)",
         "  fix: only a module signed with a key this machine trusts loads: let DKMS sign it with the "
         "machine owner key and enroll that key (see \"Secure Boot\" in the README), then load it: "
-        "sudo modprobe k40x base=0x2c0 family=K408",
+        "sudo modprobe k40x",
         "exit 1"}, {}},
     Doctor{"doctor-lockdown-refused", lockdown_boot, {
         "  kernel driver k40x: not loaded; under kernel lockdown (integrity) the kernel loads only "
