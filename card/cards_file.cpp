@@ -54,7 +54,9 @@ std::string table_above(std::string_view text, unsigned line) {
 
 const char* expected_type(Kind kind) {
     switch (kind) {
-        case Kind::Base: return "expected an integer";
+        case Kind::Base:
+        case Kind::Word: return "expected an integer";
+        case Kind::Flag: return "expected true or false";
         case Kind::Channels:
         case Kind::Lines: return "expected a table";
         default: return "expected a string";
@@ -63,7 +65,9 @@ const char* expected_type(Kind kind) {
 
 bool has_type(const toml::node& node, Kind kind) {
     switch (kind) {
-        case Kind::Base: return node.is_integer();
+        case Kind::Base:
+        case Kind::Word: return node.is_integer();
+        case Kind::Flag: return node.is_boolean();
         case Kind::Channels:
         case Kind::Lines: return node.is_table();
         default: return node.is_string();
@@ -127,6 +131,7 @@ private:
         c.line = line_of(table);
         if (const auto error = check_name(name)) fault(table, name, *error);
         std::optional<Family> family;
+        bool base_good = false;
         std::vector<LabelAt> labels;
         for (const KeyRule* r = rules_of(Level::Card); r->level == Level::Card; ++r)
             if (!r->missing.empty() && !table.contains(r->key))
@@ -165,8 +170,16 @@ private:
                 if (const auto error = check_base(value, family))
                     fault(node, path_key, *error);
                 else
-                    c.base = static_cast<uint16_t>(value);
+                    c.base = static_cast<uint16_t>(value), base_good = true;
                 c.base_line = line_of(node);
+            } else if (rule->kind == Kind::Word) {
+                uint16_t word = 0;
+                if (const auto error = check_word(node.as_integer()->get(), word))
+                    fault(node, path_key, *error);
+                else
+                    c.outputs = word;
+            } else if (rule->kind == Kind::Flag) {
+                c.any_base = node.as_boolean()->get();
             } else if (rule->kind == Kind::Range) {
                 uint16_t config = 0;
                 if (const auto error = check_range(node.as_string()->get(), config))
@@ -177,6 +190,10 @@ private:
                 numbered(c, *node.as_table(), path_key, rule->kind, k, family, labels);
             }
         }
+        // any_base may come after the base, so the range is checked last.
+        if (base_good && family)
+            if (const auto error = check_add_in(c.base, *family, c.any_base))
+                faults.push_back({c.base_line, name + ".base", *error});
         // A label used twice: the later one is at fault.
         std::sort(labels.begin(), labels.end(), [](const LabelAt& a, const LabelAt& b) {
             return a.line != b.line ? a.line < b.line : a.key < b.key;

@@ -18,6 +18,8 @@ constexpr KeyRule kRules[] = {
     {Level::Card, "channel", Kind::Channels, ""},
     {Level::Card, "output", Kind::Lines, ""},
     {Level::Card, "input", Kind::Lines, ""},
+    {Level::Card, "outputs", Kind::Word, ""},
+    {Level::Card, "any_base", Kind::Flag, ""},
     {Level::Channel, "range", Kind::Range, ""},
     {Level::Channel, "label", Kind::Label, ""},
     {Level::Line, "label", Kind::Label, ""},
@@ -131,6 +133,19 @@ std::optional<std::string> check_base(int64_t value, const std::optional<Family>
         return std::string("the ") + info(*family).name + "'s " + std::to_string(info(*family).window) +
                " ports from " + hex(value) + " go past 0xFFFF";
     return std::nullopt;
+}
+
+std::optional<std::string> check_word(int64_t value, uint16_t& word) {
+    if (value < 0 || value > 0xFFFF) return hex(value) + " is not a 16-bit output word 0x0..0xFFFF";
+    word = static_cast<uint16_t>(value);
+    return std::nullopt;
+}
+
+std::optional<std::string> check_add_in(uint16_t base, Family family, bool any_base) {
+    const unsigned last = base + info(family).window - 1u;
+    if (any_base || (base >= kAddInFirst && last <= kAddInLast)) return std::nullopt;
+    return "the window " + window_text(family, base) + " lies outside the add-in range 0x100..0x3FF: " +
+           "set any_base = true to use it anyway";
 }
 
 std::optional<std::string> check_number(std::string_view text, Kind kind,

@@ -24,6 +24,8 @@ enum class Kind {
     Label,     // letters, digits, - and _, starting with a letter
     Channels,  // table of channel numbers below the family's count
     Lines,     // table of digital line numbers 0..15
+    Word,      // integer 0..0xFFFF: the word the card's outputs hold
+    Flag,      // true or false
 };
 
 struct KeyRule {
@@ -53,6 +55,13 @@ std::optional<std::string> check_base_form(std::string_view written);
 std::optional<std::string> written_base(std::string_view line);
 // family is known only when the card's family is good.
 std::optional<std::string> check_base(int64_t value, const std::optional<Family>& family);
+// The 16-bit word the outputs hold when the driver loads.
+std::optional<std::string> check_word(int64_t value, uint16_t& word);
+// The ISA add-in range 0x100..0x3FF: a window outside it (a chipset's
+// reset, DMA or interrupt ports) is taken only with any_base = true.
+inline constexpr uint16_t kAddInFirst = 0x100;
+inline constexpr uint16_t kAddInLast = 0x3FF;
+std::optional<std::string> check_add_in(uint16_t base, Family family, bool any_base);
 // A table key under channel/output/input: a decimal number without leading
 // zeros, below `count`.
 std::optional<std::string> check_number(std::string_view text, Kind kind,

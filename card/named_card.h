@@ -29,6 +29,8 @@ struct NamedCard {
     std::array<std::string, registers::kK408Channels> channel_labels;  // "" for none
     std::array<std::string, kDigitalLines> output_labels;
     std::array<std::string, kDigitalLines> input_labels;
+    std::optional<uint16_t> outputs;  // the word the outputs hold at load, when known
+    bool any_base = false;             // the window may lie outside 0x100..0x3FF
     std::string file;  // where the card is described, for messages
     unsigned line = 0;       // of its table there
     unsigned base_line = 0;  // of its base there

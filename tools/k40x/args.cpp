@@ -45,7 +45,7 @@ const std::vector<Syntax>& syntaxes() {
         {Action::Play, "play", {"FAMILY", "BASE", "FILE"}, 3,
          {{"--range"}, {"--hz"}, {"--channels"}, {"--loop"}, {"--realtime", Takes::OptionalValue},
           {"--spin-us"}, {"--stats"}}},
-        {Action::Cards, "cards", {}, 0, {{"--check", Takes::Nothing}, {"--modprobe", Takes::Nothing}}},
+        {Action::Cards, "cards", {}, 0, {{"--check", Takes::Nothing}, {"--modprobe", Takes::Nothing}, {"--driver-header", Takes::Nothing}}},
     };
     return table;
 }
@@ -278,6 +278,8 @@ private:
             command_.check = true;
         } else if (name == "--modprobe") {
             command_.modprobe = true;
+        } else if (name == "--driver-header") {
+            command_.driver_header = true;
         } else if (const auto expected = take_timed_option(name, value, command_)) {
             return bad(name, value, *expected);
         }
@@ -355,8 +357,8 @@ private:
                 }
                 return true;
             case Action::Cards:
-                if (command_.check && command_.modprobe) {
-                    fail("--check and --modprobe do not go together");
+                if (command_.check + command_.modprobe + command_.driver_header > 1) {
+                    fail("--check, --modprobe and --driver-header do not go together");
                     return false;
                 }
                 return true;

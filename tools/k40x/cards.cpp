@@ -1,10 +1,15 @@
 // k40x cards: the named cards, their windows, ranges and labels; --check
-// only validates the files, --modprobe gives the kernel driver's options.
+// only validates the files, --modprobe gives the kernel driver's options,
+// --driver-header the list built into the module.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 
 #include "actions.h"
 #include "args.h"
 #include "cards_paths.h"
+#include "driver_header.h"
 #include "help.h"
 #include "range.h"
 
@@ -50,9 +55,31 @@ std::string driver_ranges(const card::NamedCard& c, std::string* missing) {
     return same ? all : joined;
 }
 
+// The system's cards file alone: the module is built for the machine, not
+// for whoever runs the build. K40X_DRIVER_HEADER_CARDS names another file
+// for the tests only; the module's build never sets it.
+int print_driver_header(std::ostream& out, std::ostream& err) {
+    const char* chosen = std::getenv("K40X_DRIVER_HEADER_CARDS");
+    const std::string path = chosen && *chosen ? chosen : card::kSystemCardsFile;
+    std::vector<card::NamedCard> cards;
+    struct stat st {};
+    // No file: a module without built-in cards, which still takes base=.
+    if (stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+        card::CardsResult loaded = card::read_cards_file(path);
+        if (const auto* error = std::get_if<card::CardsError>(&loaded)) {
+            err << "k40x: cards: " << error->message << '\n';
+            return kExitUsage;
+        }
+        cards = std::move(std::get<std::vector<card::NamedCard>>(loaded));
+    }
+    out << card::driver_header(cards, card::kSystemCardsFile);
+    return kExitOk;
+}
+
 }  // namespace
 
 int run_cards(const Command& c, std::ostream& out, std::ostream& err) {
+    if (c.driver_header) return print_driver_header(out, err);
     const card::CardsResult loaded = card::load_cards();
     if (const auto* error = std::get_if<card::CardsError>(&loaded)) {
         err << "k40x: cards: " << error->message << '\n';

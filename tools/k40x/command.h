@@ -69,6 +69,7 @@ struct Command {
     // cards
     bool check = false;     // --check: only validate the files
     bool modprobe = false;  // --modprobe: the kernel driver's options line
+    bool driver_header = false;  // --driver-header: the cards built into the module
 };
 
 }  // namespace k40x

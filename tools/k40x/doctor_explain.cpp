@@ -123,7 +123,25 @@ std::string driver_obstacle(const Probe& p) {
     return "this user may open none of the k40x driver's device files";
 }
 
-std::string modprobe_line(const NamedCard* card) {
+// The kernel's latest refusal of the module is the one with `text`.
+bool refused_for(const Probe& p, const char* text) {
+    for (auto line = p.driver.log.rbegin(); line != p.driver.log.rend(); ++line)
+        if (line->find("is rejected") != std::string::npos || line->find("is restricted") != std::string::npos)
+            return line->find(text) != std::string::npos;
+    return false;
+}
+
+// After a change to the cards file: rebuild (DKMS signs it again), reload.
+std::string rebuild_line(const Probe& p) {
+    const std::string module = "k40x/" + (p.builtin.dkms_version.empty() ? std::string("VERSION")
+                                                                            : p.builtin.dkms_version);
+    return "sudo dkms build --force " + module + " && sudo dkms install --force " + module +
+           " && sudo modprobe -r k40x && sudo modprobe k40x";
+}
+
+// Under lockdown the cards come built into the module, so the line names none.
+std::string modprobe_line(const Probe& p, const NamedCard* card) {
+    if (lockdown_active(p)) return "sudo modprobe k40x";
     if (!card) return "sudo modprobe k40x base=0x2c0 family=K408 (your cards' bases and families)";
     return "sudo modprobe k40x base=" + hex(card->base, false) + " family=" + card->family;
 }
@@ -132,23 +150,41 @@ std::string modprobe_line(const NamedCard* card) {
 std::vector<std::string> driver_fixes(const Probe& p, const NamedCard* card) {
     const DriverProbe& d = p.driver;
     std::vector<std::string> fixes;
-    if (!d.loaded && lockdown_active(p)) {
+    const BuiltinProbe& b = p.builtin;
+    if (!d.loaded && lockdown_active(p) && refused_for(p, "unsafe module parameters")) {
+        fixes.push_back("kernel lockdown (" + p.lockdown + ") refuses base= and family= (\"Lockdown: ... "
+                        "unsafe module parameters is restricted\"): remove them from the command line and "
+                        "/etc/modprobe.d, and load the driver with the cards built in: sudo modprobe k40x");
+    } else if (!d.loaded && lockdown_active(p) && refused_for(p, "module with unavailable key")) {
+        fixes.push_back("key not enrolled: the module is signed with a key this machine does not trust "
+                        "(the kernel: \"Key was rejected by service\"): enroll DKMS's key with sudo "
+                        "mokutil --import /var/lib/dkms/mok.pub, reboot and confirm it (see \"Secure "
+                        "Boot\" in the README), then load it: sudo modprobe k40x");
+    } else if (!d.loaded && lockdown_active(p)) {
         fixes.push_back("only a module signed with a key this machine trusts loads: let DKMS sign it "
                         "with the machine owner key and enroll that key (see \"Secure Boot\" in the "
-                        "README), then load it: " + modprobe_line(card));
+                        "README), then load it: " + modprobe_line(p, card));
     } else if (!d.loaded && !d.installed) {
         fixes.push_back("install the k40x-dkms package, which builds the driver for this kernel, then "
-                        "load it: " + modprobe_line(card));
+                        "load it: " + modprobe_line(p, card));
     } else if (!d.loaded) {
-        fixes.push_back("load the driver: " + modprobe_line(card));
+        fixes.push_back("load the driver: " + modprobe_line(p, card));
     } else if (card && !serves(d, card->base)) {
         fixes.push_back("the driver serves no card at " + hex(card->base) +
                         ": name it when loading the driver (all its cards in one line): "
-                        "sudo modprobe -r k40x; " + modprobe_line(card));
+                        "sudo modprobe -r k40x; " + modprobe_line(p, card));
     } else if (d.cards.empty()) {
         fixes.push_back("name the cards when loading the driver: sudo modprobe -r k40x; " +
-                        modprobe_line(card));
+                        modprobe_line(p, card));
     }
+    // The module holds the cards it was built with, which only a rebuild changes.
+    if (lockdown_active(p) && b.module_found && b.module_cards.empty())
+        fixes.push_back("locked down, module has no built-in cards: write them in /etc/k40x/cards.toml, "
+                        "then rebuild with: " + rebuild_line(p));
+    else if (b.module_found && !b.module_cards.empty() && b.file_error.empty() &&
+             b.module_cards != b.file_cards)
+        fixes.push_back("built-in list differs from the cards file /etc/k40x/cards.toml: rebuild with: " +
+                        rebuild_line(p));
     bool refused = false;
     for (const DriverCard& c : d.cards) refused = refused || c.open_errno == EACCES;
     if (!refused) return fixes;
@@ -202,6 +238,12 @@ Explanation explain(const Probe& p, const NamedCard* card) {
     const std::string devport = devport_finding(p);
     e.lines.push_back("  port instructions: " + instructions);
     e.lines.push_back("  kernel driver k40x: " + driver_state(p));
+    if (p.builtin.module_found)
+        e.lines.push_back("    built-in cards: " + (p.builtin.module_cards.empty()
+                                                         ? std::string("none (the module takes base=)")
+                                                         : p.builtin.module_cards));
+    if (p.builtin.module_found && !p.builtin.file_error.empty())
+        e.lines.push_back("    /etc/k40x/cards.toml cannot be built in: " + p.builtin.file_error);
     bool driver_opens = false;
     for (const DriverCard& c : p.driver.cards) {
         e.lines.push_back("    " + c.path + ": " + card_finding(p.driver, c));

@@ -193,10 +193,13 @@ void probe_group(DriverProbe& d) {
 }
 
 // Whether a kernel log message is the driver's or the module loader's about
-// it (both begin with the module's name), or lockdown's refusal of a module.
+// it (both begin with the module's name), or a refusal of a module: its
+// signature, or a hardware parameter under lockdown.
 bool about_the_driver(const std::string& message) {
     return message.rfind("k40x: ", 0) == 0 ||
-           message.find("module loading is restricted") != std::string::npos;
+           message.find("module loading is restricted") != std::string::npos ||
+           message.find("unsafe module parameters is restricted") != std::string::npos ||
+           (message.rfind("Loading of ", 0) == 0 && message.find(" is rejected") != std::string::npos);
 }
 
 // /dev/kmsg gives one record per read, "PRIORITY,SEQUENCE,TIME,FLAGS;TEXT",
@@ -252,6 +255,7 @@ Probe probe_system() {
     probe_port_instructions(p);
     probe_devport(p);
     probe_driver(p.driver);
+    p.builtin = probe_builtin();
     return p;
 }
 

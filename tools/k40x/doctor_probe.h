@@ -50,6 +50,20 @@ struct DriverProbe {
 
 constexpr size_t kMaxLogLines = 4;
 
+// The cards built into the module (k40x-dkms builds them in from the system
+// cards file, since a locked-down kernel refuses base=), and what that file
+// gives now: both as the one-line summary the generator writes.
+struct BuiltinProbe {
+    bool module_found = false;   // modinfo found an installed k40x module
+    std::string module_cards;    // its builtin_cards field; "" when it has none built in
+    std::string file_cards;      // the summary /etc/k40x/cards.toml gives now ("none" without one)
+    std::string file_error;      // why that file cannot be used, when it cannot
+    std::string dkms_version;    // of /usr/src/k40x-VERSION; "" when DKMS has no source
+};
+
+// modinfo -F builtin_cards k40x, the system cards file and the DKMS source.
+BuiltinProbe probe_builtin();
+
 struct Probe {
     // PORTIO_SIM as the library reads it (secure_getenv): empty when unset.
     std::string sim_path;
@@ -72,6 +86,7 @@ struct Probe {
     int devport_errno = 0;  // 0: /dev/port opened read-write
 
     DriverProbe driver;
+    BuiltinProbe builtin;
 };
 
 // Probes this process. ioperm(2) may grant port permission to the calling

@@ -34,7 +34,8 @@ constexpr const char* kOverview =
     "                                           move a channel in even steps\n"
     "  play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT] FILE|-\n"
     "                                           put out rows of volts, N rows a second\n"
-    "  cards [--check | --modprobe]             list the named cards, check their file\n"
+    "  cards [--check | --modprobe | --driver-header]\n"
+    "                                           list the named cards, check their file\n"
     "\n" K40X_COMMON_TERMS "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kDa =
@@ -195,7 +196,7 @@ constexpr const char* kPlay =
     "  k40x play K406 2C0 wave.csv --range -10..10 --hz 1000 --channels 0,1 --loop forever\n";
 
 constexpr const char* kCards =
-    "Usage: k40x cards [--check | --modprobe]\n"
+    "Usage: k40x cards [--check | --modprobe | --driver-header]\n"
     "Lists the cards named in the cards file: each card's family, window of\n"
     "ports and file, every channel's range and label, the digital lines'\n"
     "labels. The file is /etc/k40x/cards.toml, or the one K40X_CARDS names;\n"
@@ -206,6 +207,8 @@ constexpr const char* kCards =
     "  family = \"K408\"         # K406 or K408\n"
     "  base = 0x2C0            # its base address\n"
     "  range = \"-10..10\"       # every channel's range, unless the channel says otherwise\n"
+    "  outputs = 0x0000        # optional: the word the outputs hold when the driver loads\n"
+    "  any_base = true         # only for a base outside 0x100..0x3FF (the add-in range)\n"
     "  [rig.channel.4]         # analog channel 4\n"
     "  range = \"0..10\"\n"
     "  label = \"heater\"\n"
@@ -221,6 +224,10 @@ constexpr const char* kCards =
     "  --modprobe  print the kernel driver's line for these cards, such as\n"
     "              options k40x base=0x2c0,0x300 family=K408,K406, and range=\n"
     "              when every channel of every card has a range\n"
+    "  --driver-header  print the C header of the cards built into the kernel\n"
+    "              module, from /etc/k40x/cards.toml alone (not K40X_CARDS, not\n"
+    "              your own file); DKMS runs this when it builds the module.\n"
+    "              A window outside 0x100..0x3FF needs any_base = true.\n"
     "\nExit status: 0 good; 1 no cards for --modprobe; 2 a bad cards file (one\n"
     "line names the file, the line and the key).\n";
 

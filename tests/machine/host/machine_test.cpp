@@ -12,12 +12,10 @@
 
 #include "guest_output.h"
 #include "port_record.h"
+#include "published_calls.h"
 
 namespace machine {
 namespace {
-
-PortAccess W(uint16_t port, uint8_t value) { return {'W', port, value, 1}; }
-PortAccess R(uint16_t port, uint8_t value) { return {'R', port, value, 1}; }
 
 // The cards' registers at bases 0x2C0 and 0x300 with the ports just past
 // them (where an off-by-one would land), and the places the calls whose
@@ -26,10 +24,6 @@ bool card_port(uint16_t port) {
     return (port >= 0x2C0 && port <= 0x2DF) || (port >= 0x300 && port <= 0x31F) || port >= 0xFFF0 ||
            port <= 0x0001;
 }
-
-// What the machine answers at the input registers (set in boot-machine).
-constexpr uint8_t kIn2CE = 0xA5, kIn2CF = 0x3C, kIn2D0 = 0x5A, kIn2D1 = 0xC3;
-constexpr uint8_t kIn30E = 0x96, kIn30F = 0x69;
 
 struct Boot {
     PortRecord ports;
@@ -49,15 +43,6 @@ const Boot& boot(const std::string& dir) {
 const Boot& normal_boot() { return boot(MACHINE_BOOT_DIR); }
 const Boot& lockdown_boot() { return boot(MACHINE_LOCKDOWN_DIR); }
 const Boot& smp_boot() { return boot(MACHINE_SMP_DIR); }
-
-// One call of `machine_guest calls`: the line it prints where the process
-// has port access, the accesses it makes, and the line it prints without
-// port access where that differs.
-struct Call {
-    std::string printed;
-    std::vector<PortAccess> accesses;
-    std::string printed_without_access = "";
-};
 
 const std::vector<Call>& all_calls() {
     static const std::vector<Call> calls = {
@@ -98,39 +83,6 @@ const std::vector<Call>& all_calls() {
     return calls;
 }
 
-std::vector<std::string> lines_printed(bool with_access,
-                                       const std::vector<Call>& calls = all_calls()) {
-    std::vector<std::string> lines;
-    for (const Call& call : calls)
-        lines.push_back(with_access || call.printed_without_access.empty()
-                            ? call.printed
-                            : call.printed_without_access);
-    return lines;
-}
-
-// The accesses of each call in turn, naming the first call whose accesses
-// differ from the ones the register tables give.
-testing::AssertionResult made_the_accesses_of_all_calls(const std::vector<PortAccess>& seen,
-                                                        const std::vector<Call>& calls = all_calls()) {
-    auto slice = [&seen](size_t from, size_t count) {
-        from = std::min(from, seen.size());
-        return std::vector<PortAccess>(seen.begin() + from, seen.begin() + std::min(from + count, seen.size()));
-    };
-    size_t at = 0;
-    for (const Call& call : calls) {
-        const std::vector<PortAccess> made = slice(at, call.accesses.size());
-        if (made != call.accesses)
-            return testing::AssertionFailure() << call.printed << ": expected "
-                                               << testing::PrintToString(call.accesses) << ", the machine saw "
-                                               << testing::PrintToString(made);
-        at += call.accesses.size();
-    }
-    if (at != seen.size())
-        return testing::AssertionFailure() << "accesses after the last call: "
-                                           << testing::PrintToString(slice(at, seen.size()));
-    return testing::AssertionSuccess();
-}
-
 // Test names from scenario names, which may hold '-'.
 struct NameOfScenario {
     template <class Param>
@@ -148,18 +100,6 @@ template <class Param>
     requires requires(Param p) { p.scenario; }
 void PrintTo(const Param& param, std::ostream* out) {
     *out << param.scenario;
-}
-
-// `expected` appear in `lines` in this order, other lines between them.
-testing::AssertionResult contains_in_order(const std::vector<std::string>& lines,
-                                           const std::vector<std::string>& expected) {
-    size_t next = 0;
-    for (const std::string& line : lines)
-        if (next < expected.size() && line == expected[next]) ++next;
-    if (next == expected.size()) return testing::AssertionSuccess();
-    auto failure = testing::AssertionFailure() << "missing \"" << expected[next] << "\" in:\n";
-    for (const std::string& line : lines) failure << "  " << line << '\n';
-    return failure;
 }
 
 TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
@@ -198,8 +138,8 @@ class WithPortAccess : public testing::TestWithParam<std::string> {};
 
 TEST_P(WithPortAccess, EveryEntryPointMakesThePublishedSequence) {
     const Boot& b = normal_boot();
-    EXPECT_EQ(b.output.lines.at(GetParam()), lines_printed(true));
-    EXPECT_TRUE(made_the_accesses_of_all_calls(b.ports.at(GetParam())));
+    EXPECT_EQ(b.output.lines.at(GetParam()), lines_printed(true, all_calls()));
+    EXPECT_TRUE(made_the_accesses_of_all_calls(b.ports.at(GetParam()), all_calls()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machine, WithPortAccess, testing::Values("root", "no-ioperm", "rawio"),
@@ -216,7 +156,7 @@ class WithoutPortAccess : public testing::TestWithParam<Refused> {};
 
 TEST_P(WithoutPortAccess, NothingReachesAPort) {
     const Boot& b = GetParam().boot();
-    EXPECT_EQ(b.output.lines.at(GetParam().scenario), lines_printed(false));
+    EXPECT_EQ(b.output.lines.at(GetParam().scenario), lines_printed(false, all_calls()));
     EXPECT_EQ(b.ports.at(GetParam().scenario), std::vector<PortAccess>{});
 }
 
@@ -307,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Machine, DoctorOnTheMachine, testing::Values(
         "  /dev/port: refused by kernel lockdown (integrity) (EPERM)",
         "  fix: only a module signed with a key this machine trusts loads: let DKMS sign it with the "
         "machine owner key and enroll that key (see \"Secure Boot\" in the README), then load it: "
-        "sudo modprobe k40x base=0x2c0 family=K408",
+        "sudo modprobe k40x",
         "exit 1"}, {}},
     Doctor{"doctor-lockdown-refused", lockdown_boot, {
         "  kernel driver k40x: not loaded; under kernel lockdown (integrity) the kernel loads only "
@@ -542,42 +482,6 @@ TEST(KernelDriver, LockdownRefusesTheUnsignedModule) {
     EXPECT_TRUE(contains_in_order(b.output.lines.at("driver-lockdown-log"),
         {"Lockdown: insmod: unsigned module loading is restricted; see man kernel_lockdown.7"}));
     EXPECT_EQ(b.ports.at("driver-lockdown"), std::vector<PortAccess>{});
-}
-
-// Through the kernel driver, as a member of its group with no capability:
-// every entry point on the two cards it serves, a K406 at 0x300 and a K408
-// at 0x2C0, makes the published sequence, and nothing else reaches a port.
-const std::vector<Call>& calls_on_both_cards() {
-    static const std::vector<Call> calls = {
-        {"K406_DriverInit() = 0", {}},
-        {"K408_DriverInit() = 0", {}},
-        {"K406_DaHex(0x300, 0, 0x1ABC) = 0", {W(0x300, 0x0A), W(0x301, 0xBC)}},
-        {"K406_DaHex(0x300, 5, 0x0123) = 0", {W(0x30A, 0x01), W(0x30B, 0x23)}},
-        {"K406_DaHex(0x300, 6, 0x123) = 23", {}},
-        {"K406_DaFloat(0x300, 5, 0, 3.5f) = 0", {W(0x30A, 0x0B), W(0x30B, 0x32)}},
-        {"K406_DaFloat(0x300, 0, 4, 1.0f) = 15", {}},
-        {"K406_DO(0x300, 0x8001)", {W(0x30D, 0x01), W(0x30C, 0x80)}},
-        {"K406_DI(0x300) = 0x9669", {R(0x30E, kIn30E), R(0x30F, kIn30F)}},
-        {"K408_DaHex(0x2C0, 7, 0x0FFF) = 0", {W(0x2CE, 0x0F), W(0x2CF, 0xFF)}},
-        {"K408_DaHex(0x2C0, 8, 0x0FFF) = 23", {}},
-        {"K408_DaFloat(0x2C0, 3, 2, 2.5f) = 0", {W(0x2C6, 0x0B), W(0x2C7, 0xFF)}},
-        {"K408_DaFloat(0x2C0, 6, 0, -1.0f) = 0", {W(0x2CC, 0x0C), W(0x2CD, 0xCD)}},
-        {"K408_DaFloat(0x2C0, 1, 0xFFFF, 1.0f) = 15", {}},
-        {"dual_K408_DO(0x2C0, 0x1234)", {W(0x2D0, 0x34), W(0x2D1, 0x12)}},
-        {"dual_K408_DI(0x2C0) = 0xC35A", {R(0x2D1, kIn2D1), R(0x2D0, kIn2D0)}},
-        {"K408_DA(0x2C0, 2, 0x0FFF)", {W(0x2C4, 0x0F), W(0x2C5, 0xFF)}},
-        {"K408_DA(0x2C0, 8, 0x0123)", {}},
-        {"legacy_K408_DO(0x2C0, 0x1234)", {W(0x2D0, 0x12), W(0x2D1, 0x34)}},
-        {"legacy_K408_DI(0x2C0) = 0x5AC3", {R(0x2D0, kIn2D0), R(0x2D1, kIn2D1)}},
-        {"K406_DriverClose()", {}},
-        {"K408_DriverClose()", {}},
-        {"second thread:", {}},
-        {"K408_DaHex(0x2C0, 1, 0x0456) = 0", {W(0x2C2, 0x04), W(0x2C3, 0x56)}},
-        {"K406_DI(0x300) = 0x9669", {R(0x30E, kIn30E), R(0x30F, kIn30F)}},
-        {"legacy_K408_DO(0x2C0, 0x00FF)", {W(0x2D0, 0x00), W(0x2D1, 0xFF)}},
-        {"exit 0", {}},
-    };
-    return calls;
 }
 
 // The ports the machine itself uses while a scenario runs: the serial

@@ -172,7 +172,7 @@ TEST(DoctorExplain, TheDriverItsCardsAndTheFix) {
           "only signed modules",
           "  fix: only a module signed with a key this machine trusts loads: let DKMS sign it with "
           "the machine owner key and enroll that key (see \"Secure Boot\" in the README), then load "
-          "it: sudo modprobe k40x base=0x2c0 family=K408",
+          "it: sudo modprobe k40x",
           "  the kernel log on the driver, latest last:",
           "    Lockdown: insmod: unsigned module loading is restricted; see man kernel_lockdown.7"}},
         {"loaded without that card", [] {
@@ -233,6 +233,72 @@ TEST(DoctorExplain, BrokenSimFileIsTheReasonEvenWithRealPorts) {
     const Explanation e = explain(p);
     EXPECT_EQ(e.way, PortWay::None);
     EXPECT_NE(e.way_text.find("truncated"), std::string::npos) << e.way_text;
+}
+
+// Under lockdown the cards are built into the module: doctor tells apart a
+// base= the kernel refused, a key it does not trust, a module without
+// cards and a list older than the cards file, by the kernel's latest
+// refusal and by what modinfo shows; each fix line whole, never base=.
+TEST(DoctorExplain, SecureBootCasesEachGetTheirOwnFix) {
+    const std::string rebuild = "sudo dkms build --force k40x/1.4.0 && sudo dkms install --force k40x/1.4.0 && "
+                                "sudo modprobe -r k40x && sudo modprobe k40x";
+    // Not loaded (a refusal in the log), or loaded and serving its cards.
+    auto locked = [](std::vector<std::string> log) {
+        Probe p = no_way_out();
+        if (log.empty()) p = driver_user();
+        p.lockdown = "integrity";
+        p.driver.installed = p.driver.log_readable = true;
+        p.driver.log = std::move(log);
+        p.builtin.module_found = true;
+        p.builtin.module_cards = p.builtin.file_cards = "rig=K408@0x2c0 range=0..10 outputs=-1";
+        p.builtin.dkms_version = "1.4.0";
+        return p;
+    };
+    const struct {
+        const char* situation;
+        Probe probe;
+        std::string fix;
+    } cases[] = {
+        {"base= refused, after an older key refusal",
+         locked({"Loading of module with unavailable key is rejected",
+                 "Lockdown: modprobe: unsafe module parameters is restricted; see man kernel_lockdown.7",
+                 "k40x: `0x2c0' invalid for parameter `base'"}),
+         "kernel lockdown (integrity) refuses base= and family= (\"Lockdown: ... unsafe module parameters is "
+         "restricted\"): remove them from the command line and /etc/modprobe.d, and load the driver with the "
+         "cards built in: sudo modprobe k40x"},
+        {"key not enrolled, after an older base= refusal",
+         locked({"Lockdown: modprobe: unsafe module parameters is restricted; see man kernel_lockdown.7",
+                 "Loading of module with unavailable key is rejected"}),
+         "key not enrolled: the module is signed with a key this machine does not trust (the kernel: \"Key "
+         "was rejected by service\"): enroll DKMS's key with sudo mokutil --import /var/lib/dkms/mok.pub, "
+         "reboot and confirm it (see \"Secure Boot\" in the README), then load it: sudo modprobe k40x"},
+        {"locked down, no built-in cards", [&] {
+             Probe p = locked({});
+             p.builtin.module_cards = "";
+             return p;
+         }(),
+         "locked down, module has no built-in cards: write them in /etc/k40x/cards.toml, then rebuild with: " +
+             rebuild},
+        {"built-in list differs", [&] {
+             Probe p = locked({});
+             p.builtin.file_cards = "rig=K408@0x2c0 range=-5..5 outputs=-1";
+             return p;
+         }(),
+         "built-in list differs from the cards file /etc/k40x/cards.toml: rebuild with: " + rebuild},
+    };
+    for (const auto& c : cases) {
+        const Explanation e = explain(c.probe, nullptr);
+        std::vector<std::string> fixes;
+        for (const std::string& line : e.lines)
+            if (line.rfind("  fix: ", 0) == 0) fixes.push_back(line.substr(7));
+        EXPECT_EQ(fixes, std::vector<std::string>{c.fix}) << c.situation << ":\n" << all_lines(e);
+    }
+    // The same list as the file, or a file that cannot be built in: no rebuild.
+    Probe same = locked({});
+    EXPECT_EQ(all_lines(explain(same)).find("fix:"), std::string::npos) << all_lines(explain(same));
+    same.builtin.file_error = "/etc/k40x/cards.toml:3: rig.base: missing";
+    same.builtin.file_cards = "none";
+    EXPECT_NE(all_lines(explain(same)).find("    /etc/k40x/cards.toml cannot be built in: "), std::string::npos);
 }
 
 }  // namespace
