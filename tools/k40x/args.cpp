@@ -41,10 +41,10 @@ const std::vector<Syntax>& syntaxes() {
         {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {}},
         {Action::Ramp, "ramp", {"FAMILY", "BASE", "CHANNEL"}, 3,
          {{"--from"}, {"--to"}, {"--rate"}, {"--range"}, {"--hz"}, {"--update-hz"},
-          {"--realtime", Takes::OptionalValue}, {"--spin-us"}, {"--stats"}}},
+          {"--realtime", Takes::OptionalValue}, {"--spin-us"}, {"--stats"}, {"--stats-file"}}},
         {Action::Play, "play", {"FAMILY", "BASE", "FILE"}, 3,
          {{"--range"}, {"--hz"}, {"--channels"}, {"--loop"}, {"--realtime", Takes::OptionalValue},
-          {"--spin-us"}, {"--stats"}}},
+          {"--spin-us"}, {"--stats"}, {"--stats-file"}}},
         {Action::Cards, "cards", {}, 0, {{"--check", Takes::Nothing}, {"--modprobe", Takes::Nothing}}},
     };
     return table;

@@ -65,6 +65,7 @@ struct Command {
     timing::RealtimeMode realtime = timing::RealtimeMode::Off;
     std::optional<int64_t> spin_ns;  // waited out on the clock before each deadline; none: learned
     StatsFormat stats = StatsFormat::Text;
+    std::string stats_file;  // --stats-file: the report as JSON there too ("": none)
 
     // cards
     bool check = false;     // --check: only validate the files

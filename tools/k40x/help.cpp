@@ -134,6 +134,9 @@ constexpr const char* kDoctor =
     "                    every processor\n"                                           \
     "  --stats F         the timing report as text (default) or json, which goes\n"  \
     "                    to standard output alone, so it can be piped\n"            \
+    "  --stats-file FILE the timing report as json in FILE too (created or\n"     \
+    "                    replaced before the first update); warnings stay on\n"   \
+    "                    standard error\n"                                          \
     "\n"                                                                            \
     "Timing: the card has no clock, so updates are timed by this process at\n"      \
     "fixed deadlines on the monotonic clock, which never drift. An update that\n"   \
@@ -149,7 +152,7 @@ constexpr const char* kDoctor =
 constexpr const char* kRamp =
     "Usage: k40x ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R\n"
     "                 [--hz N] [--realtime[=try]] [--spin-us N]\n"
-    "                 [--stats text|json]\n"
+    "                 [--stats text|json] [--stats-file FILE]\n"
     "Moves an analog channel from --from to --to at --rate volts per second,\n"
     "in even steps, one per update. The first step puts out --from (the card\n"
     "cannot tell what it puts out now), the last lands exactly on --to; the\n"
@@ -170,13 +173,17 @@ constexpr const char* kRamp =
 
 constexpr const char* kPlay =
     "Usage: k40x play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT]\n"
-    "                 [--realtime[=try]] [--spin-us N] [--stats text|json] FILE|-\n"
+    "                 [--realtime[=try]] [--spin-us N] [--stats text|json]\n"
+    "                 [--stats-file FILE] FILE|-\n"
     "Puts out rows of volts, N rows a second. A row is a line of comma-separated\n"
     "volts, one column per channel in LIST; all channels of a row go out in one\n"
-    "update. Blank lines and lines starting with # are skipped. A FILE is read and\n"
-    "checked whole before the first update: a row with the wrong number of\n"
-    "columns, a value that is not a number or lies outside the range stops\n"
-    "everything, naming the line. From standard input (-), rows go out as\n"
+    "update. Blank lines and lines starting with # are skipped. A FILE is read\n"
+    "twice: checked whole before the first update, then read again as it plays,\n"
+    "so memory does not grow with its size (a pipe or FIFO, which cannot be read\n"
+    "twice, is held whole). A row with the wrong number of columns, a value that\n"
+    "is not a number or lies outside the range stops everything, naming the\n"
+    "line; a FILE changed after the check stops playing at the changed line.\n"
+    "From standard input (-), rows go out as\n"
     "they come, and a bad line stops playing there, naming its number; the\n"
     "outputs stay as last written.\n"
     "\n" K40X_COMMON_TERMS

@@ -46,6 +46,10 @@ TEST_F(FirstUse, EachMessageNamesWhatIsWrongAndWhatIsThere) {
         {"da --help", 0, "k40x da CARD CHANNEL VOLTS [--range R]", ""},
         {"ramp --help", 0, "--realtime, --realtime=require", ""},
         {"help", 0, "k40x --version", ""},
+        {"ramp rig heater --from 0 --to 1 --rate 1 --stats-file /nonexistent/report.json", 1, "",
+         "k40x: ramp: --stats-file /nonexistent/report.json: No such file or directory, nothing written\n"},
+        {"play --help", 0, "--stats-file FILE", ""},
+        {"play --help", 0, "read\ntwice", ""},
     };
     for (const auto& c : cases) {
         const testenv::RunResult r = k40x(c.line);
@@ -54,6 +58,26 @@ TEST_F(FirstUse, EachMessageNamesWhatIsWrongAndWhatIsThere) {
         EXPECT_TRUE(has(r.err, c.err)) << c.line << ": " << r.err;
     }
     EXPECT_FALSE(has(k40x("ramp --help").out, "standard input"));
+}
+
+TEST_F(FirstUse, StatsFileHoldsTheJsonReportAloneWhateverElseIsSaid) {
+    const std::string report = testenv::fresh_path("report") + ".json";
+    std::ofstream(report) << "an older report, replaced\n";
+    const std::string rows = testenv::fresh_path("rows") + ".csv";
+    std::ofstream(rows) << "1\n2\n";
+    for (const std::string& line :
+         {"ramp rig heater --from 0 --to 0.01 --rate 1000 --hz 10000 --stats-file " + report,
+          "play rig --channels heater --hz 10000 --loop 3 " + rows + " --stats json --stats-file " + report}) {
+        const testenv::RunResult r = k40x(line);
+        EXPECT_EQ(r.exit_status, 0) << line << ": " << r.err;
+        std::ifstream in(report);
+        const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(json.rfind("{\"updates\":", 0), 0u) << line << ": " << json;
+        EXPECT_EQ(json.find('\n'), json.size() - 1) << json;  // one line, nothing else
+        EXPECT_TRUE(has(r.err, "updates at 10000 Hz") || has(r.out, json)) << line << ": " << r.err;
+    }
+    EXPECT_TRUE(has(k40x("play rig --channels heater --hz 10000 --loop 3 " + rows + " --stats-file " + report).err,
+                    "k40x: play: 6 updates"));
 }
 
 TEST_F(FirstUse, CardsWithoutAFileSaysWhereItLooked) {
