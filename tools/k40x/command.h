@@ -53,6 +53,8 @@ struct Command {
     std::optional<uint64_t> count;  // watch/trace: stop after this many lines
     std::optional<uint64_t> last;   // trace: start with the newest this many accesses
     bool follow = false;
+    bool json = false;        // di, watch, doctor, cards: JSON on standard output
+    bool timestamps = false;  // watch: each print starts with the time it was read
     std::string file;  // trace: the port space ("": PORTIO_SIM's); play: the rows, "-" for standard input
 
     // ramp and play

@@ -24,17 +24,17 @@ constexpr const char* kOverview =
     "  da FAMILY BASE CHANNEL VOLTS --range R   set a channel to a voltage\n"
     "  hex FAMILY BASE CHANNEL CODE [--range R] set a channel to a raw code\n"
     "  do FAMILY BASE PATTERN                   write the 16 digital outputs\n"
-    "  di FAMILY BASE [--format F]              read the 16 digital inputs\n"
-    "  watch FAMILY BASE [--format F] [--interval MS] [--count N]\n"
+    "  di FAMILY BASE [--format F | --json]     read the 16 digital inputs\n"
+    "  watch FAMILY BASE [--format F | --json] [--timestamps] [--interval MS] [--count N]\n"
     "                                           print the inputs when they change\n"
     "  trace [FILE] [--follow] [--last N] [--interval MS] [--count N]\n"
     "                                           list the accesses in a simulated port space\n"
-    "  doctor [FAMILY BASE]                     explain whether the ports can be reached\n"
+    "  doctor [FAMILY BASE] [--json]            explain whether the ports can be reached\n"
     "  ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R [--hz N]\n"
     "                                           move a channel in even steps\n"
     "  play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT] FILE|-\n"
     "                                           put out rows of volts, N rows a second\n"
-    "  cards [--check | --modprobe]             list the named cards, check their file\n"
+    "  cards [--check | --modprobe | --json]    list the named cards, check their file\n"
     "\n" K40X_COMMON_TERMS "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kDa =
@@ -74,18 +74,29 @@ constexpr const char* kDo =
     "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kDi =
-    "Usage: k40x di FAMILY BASE [--format hex|bin|lines]\n"
+    "Usage: k40x di FAMILY BASE [--format hex|bin|lines | --json]\n"
     "Reads the 16 digital inputs and prints them: as hex (0x8001, the\n"
     "default), as 16 binary digits with input 15 first, or one line per\n"
-    "input (\"in0 1\" ... \"in15 0\").\n"
-    "\n" K40X_COMMON_TERMS "\n" K40X_EXIT_STATUS;
+    "input (\"in0 1\" ... \"in15 0\"; on a CARD, labels in place of inN).\n"
+    "\n" K40X_COMMON_TERMS
+    "  --format F     hex (default), bin or lines\n"
+    "  --json         one JSON object on one line, for scripts:\n"
+    "                 {\"word\":32769,\"hex\":\"0x8001\",\"inputs\":{\"in0\":1,...}}\n"
+    "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kWatch =
-    "Usage: k40x watch FAMILY BASE [--format hex|bin|lines] [--interval MS] [--count N]\n"
+    "Usage: k40x watch FAMILY BASE [--format hex|bin|lines | --json] [--timestamps]\n"
+    "                  [--interval MS] [--count N]\n"
     "Prints the 16 digital inputs, then again each time they change, until\n"
     "interrupted. With --format lines, later prints list only the inputs\n"
     "that changed.\n"
     "\n" K40X_COMMON_TERMS
+    "  --format F     hex (default), bin or lines, as k40x di prints them\n"
+    "  --json         one JSON object a line, as k40x di --json gives it, with\n"
+    "                 \"time\" (UTC) and, after the first, \"changed\": the inputs\n"
+    "                 that changed\n"
+    "  --timestamps   start each line with the time it was read, in UTC to the\n"
+    "                 millisecond: 2026-01-31T14:05:09.250Z 0x8001\n"
     "  --interval MS  time between two reads, 1..60000 ms (default 100)\n"
     "  --count N      stop after N prints\n"
     "\n" K40X_EXIT_STATUS;
@@ -107,7 +118,7 @@ constexpr const char* kTrace =
     "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kDoctor =
-    "Usage: k40x doctor [FAMILY BASE]\n"
+    "Usage: k40x doctor [FAMILY BASE] [--json]\n"
     "Explains in plain words whether this process can reach the ports, and\n"
     "why not: the simulated card (PORTIO_SIM), root or CAP_SYS_RAWIO, kernel\n"
     "lockdown, port-permission support in the kernel, the k40x kernel driver\n"
@@ -116,6 +127,9 @@ constexpr const char* kDoctor =
     "touches no port. Given FAMILY and BASE, it then reads that card's inputs\n"
     "to see whether something answers there (an empty bus reads 0xFF).\n"
     "\n" K40X_COMMON_TERMS
+    "  --json    the same findings as one JSON object on one line: \"findings\"\n"
+    "            (the lines), \"port_access\", \"way\", \"card\" (null without\n"
+    "            one) and \"exit_status\"\n"
     "\nExit status: 0 the ports can be reached (and, given a card, something\n"
     "answers); 1 they cannot (or nothing answers); 2 bad command line.\n";
 
@@ -202,7 +216,7 @@ constexpr const char* kPlay =
     "  k40x play K406 2C0 wave.csv --range -10..10 --hz 1000 --channels 0,1 --loop forever\n";
 
 constexpr const char* kCards =
-    "Usage: k40x cards [--check | --modprobe]\n"
+    "Usage: k40x cards [--check | --modprobe | --json]\n"
     "Lists the cards named in the cards file: each card's family, window of\n"
     "ports and file, every channel's range and label, the digital lines'\n"
     "labels. The file is /etc/k40x/cards.toml, or the one K40X_CARDS names;\n"
@@ -228,6 +242,9 @@ constexpr const char* kCards =
     "  --modprobe  print the kernel driver's line for these cards, such as\n"
     "              options k40x base=0x2c0,0x300 family=K408,K406, and range=\n"
     "              when every channel of every card has a range\n"
+    "  --json      the cards as one JSON array on one line: name, family, base\n"
+    "              (a number), window, file, channels (each with its range and\n"
+    "              label, null where none), outputs and inputs (label: line)\n"
     "\nExit status: 0 good; 1 no cards for --modprobe; 2 a bad cards file (one\n"
     "line names the file, the line and the key).\n";
 
