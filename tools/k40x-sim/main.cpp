@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: k40x-sim [FILE] [--family K406|K408|K408-legacy] [--base HEX]\n"
     "       k40x-sim --default-file   (print the file used when none is named)\n"
+    "       k40x-sim --help | --version\n"
     "Shows one card of the simulated port space FILE: each channel's volts,\n"
     "the outputs, and the inputs, which a click flips. Without FILE, the one\n"
     "PORTIO_SIM names, else a demo file of this user's. --family (default\n"

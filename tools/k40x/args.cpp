@@ -34,18 +34,21 @@ const std::vector<Syntax>& syntaxes() {
         {Action::Da, "da", {"FAMILY", "BASE", "CHANNEL", "VOLTS"}, 4, {{"--range"}}},
         {Action::Hex, "hex", {"FAMILY", "BASE", "CHANNEL", "CODE"}, 4, {{"--range"}}},
         {Action::Do, "do", {"FAMILY", "BASE", "PATTERN"}, 3, {}},
-        {Action::Di, "di", {"FAMILY", "BASE"}, 2, {{"--format"}}},
-        {Action::Watch, "watch", {"FAMILY", "BASE"}, 2, {{"--format"}, {"--interval"}, {"--count"}}},
+        {Action::Di, "di", {"FAMILY", "BASE"}, 2, {{"--format"}, {"--json", Takes::Nothing}}},
+        {Action::Watch, "watch", {"FAMILY", "BASE"}, 2,
+         {{"--format"}, {"--interval"}, {"--count"}, {"--json", Takes::Nothing}, {"--timestamps", Takes::Nothing}}},
         {Action::Trace, "trace", {"FILE"}, 0,
          {{"--follow", Takes::Nothing}, {"--interval"}, {"--count"}, {"--last"}}},
-        {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {}},
+        {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {{"--json", Takes::Nothing}}},
         {Action::Ramp, "ramp", {"FAMILY", "BASE", "CHANNEL"}, 3,
          {{"--from"}, {"--to"}, {"--rate"}, {"--range"}, {"--hz"}, {"--update-hz"},
-          {"--realtime", Takes::OptionalValue}, {"--spin-us"}, {"--stats"}}},
+          {"--realtime", Takes::OptionalValue}, {"--spin-us"}, {"--stats"}, {"--stats-file"}}},
         {Action::Play, "play", {"FAMILY", "BASE", "FILE"}, 3,
          {{"--range"}, {"--hz"}, {"--channels"}, {"--loop"}, {"--realtime", Takes::OptionalValue},
-          {"--spin-us"}, {"--stats"}}},
-        {Action::Cards, "cards", {}, 0, {{"--check", Takes::Nothing}, {"--modprobe", Takes::Nothing}, {"--driver-header", Takes::Nothing}}},
+          {"--spin-us"}, {"--stats"}, {"--stats-file"}}},
+        {Action::Cards, "cards", {}, 0,
+         {{"--check", Takes::Nothing}, {"--modprobe", Takes::Nothing}, {"--driver-header", Takes::Nothing},
+          {"--json", Takes::Nothing}}},
     };
     return table;
 }
@@ -280,6 +283,10 @@ private:
             command_.modprobe = true;
         } else if (name == "--driver-header") {
             command_.driver_header = true;
+        } else if (name == "--json") {
+            command_.json = true;
+        } else if (name == "--timestamps") {
+            command_.timestamps = true;
         } else if (const auto expected = take_timed_option(name, value, command_)) {
             return bad(name, value, *expected);
         }
@@ -359,6 +366,18 @@ private:
             case Action::Cards:
                 if (command_.check + command_.modprobe + command_.driver_header > 1) {
                     fail("--check, --modprobe and --driver-header do not go together");
+                    return false;
+                }
+                if (command_.json && (command_.check || command_.modprobe || command_.driver_header)) {
+                    fail(std::string("--json lists the cards; it does not go with ") +
+                         (command_.check ? "--check" : command_.modprobe ? "--modprobe" : "--driver-header"));
+                    return false;
+                }
+                return true;
+            case Action::Di:
+            case Action::Watch:
+                if (command_.json && options_.count("--format")) {
+                    fail("--json and --format do not go together: --json gives the word and every input");
                     return false;
                 }
                 return true;

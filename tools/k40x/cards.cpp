@@ -1,9 +1,12 @@
 // k40x cards: the named cards, their windows, ranges and labels; --check
 // only validates the files, --modprobe gives the kernel driver's options,
 // --driver-header the list built into the module.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sys/stat.h>
 
 #include "actions.h"
@@ -22,18 +25,73 @@ std::string hex_lower(uint16_t value) {
     return text;
 }
 
+constexpr std::pair<card::LineKind, const char*> kDigitalKinds[] = {{card::LineKind::Output, "output"},
+                                                                     {card::LineKind::Input, "input"}};
+
+std::optional<std::string> range_name(const card::NamedCard& c, uint16_t channel) {
+    const auto range = c.channel_range(channel);
+    if (!range) return std::nullopt;
+    return std::string(card::range(*range).name);
+}
+
+// One line per channel and per labelled digital line, in columns.
 void list(const card::NamedCard& c, std::ostream& out) {
     out << c.name << ": " << card::info(c.family).name << " at " << card::window_text(c.family, c.base) << " ("
         << c.file << ")\n";
+    std::vector<std::vector<std::string>> rows;
     for (uint16_t ch = 0; ch < card::info(c.family).channels; ++ch) {
-        const auto range = c.channel_range(ch);
-        out << "  channel " << ch << "  " << (range ? std::string(card::range(*range).name) + " V" : "no range");
-        if (!c.label(card::LineKind::Channel, ch).empty()) out << "  " << c.label(card::LineKind::Channel, ch);
-        out << '\n';
+        const auto range = range_name(c, ch);
+        rows.push_back({"channel " + std::to_string(ch), range ? *range + " V" : "no range"});
+        if (!c.label(card::LineKind::Channel, ch).empty()) rows.back().push_back(c.label(card::LineKind::Channel, ch));
     }
-    for (const auto& [kind, word] : {std::pair{card::LineKind::Output, "output"}, {card::LineKind::Input, "input"}})
+    for (const auto& [kind, word] : kDigitalKinds)
         for (uint16_t line = 0; line < card::kDigitalLines; ++line)
-            if (!c.label(kind, line).empty()) out << "  " << word << ' ' << line << "  " << c.label(kind, line) << '\n';
+            if (!c.label(kind, line).empty()) rows.push_back({word + (" " + std::to_string(line)), c.label(kind, line)});
+    // A column is as wide as its widest entry that has another after it: a
+    // line's last entry is never padded, so the labels line up and nothing
+    // trails.
+    std::vector<size_t> widths(2, 0);
+    for (const auto& row : rows)
+        for (size_t column = 0; column + 1 < row.size(); ++column)
+            widths[column] = std::max(widths[column], row[column].size());
+    for (const auto& row : rows) {
+        std::string line = " ";
+        for (size_t column = 0; column < row.size(); ++column) {
+            line += ' ' + row[column];
+            if (column + 1 < row.size()) line += std::string(widths[column] - row[column].size() + 1, ' ');
+        }
+        out << line << '\n';
+    }
+}
+
+// The cards as one JSON array, for scripts: every channel with its range
+// (null where none) and label (null where none), the labelled digital lines.
+void list_json(const std::vector<card::NamedCard>& cards, std::ostream& out) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const card::NamedCard& c : cards) {
+        nlohmann::ordered_json channels = nlohmann::ordered_json::array();
+        for (uint16_t ch = 0; ch < card::info(c.family).channels; ++ch) {
+            const auto range = range_name(c, ch);
+            const std::string& label = c.label(card::LineKind::Channel, ch);
+            channels.push_back({{"channel", ch},
+                                {"range", range ? nlohmann::ordered_json(*range) : nullptr},
+                                {"label", label.empty() ? nullptr : nlohmann::ordered_json(label)}});
+        }
+        nlohmann::ordered_json one = {{"name", c.name},
+                                      {"family", card::info(c.family).name},
+                                      {"base", c.base},
+                                      {"window", card::window_text(c.family, c.base)},
+                                      {"file", c.file},
+                                      {"channels", channels}};
+        for (const auto& [kind, word] : kDigitalKinds) {
+            nlohmann::ordered_json labels = nlohmann::ordered_json::object();
+            for (uint16_t line = 0; line < card::kDigitalLines; ++line)
+                if (!c.label(kind, line).empty()) labels[c.label(kind, line)] = line;
+            one[std::string(word) + "s"] = labels;
+        }
+        all.push_back(one);
+    }
+    out << all.dump() << '\n';
 }
 
 // The driver's range= value for one card: one range for all channels, or
@@ -111,6 +169,10 @@ int run_cards(const Command& c, std::ostream& out, std::ostream& err) {
         return kExitOk;
     }
     if (cards.empty()) err << "k40x: cards: no named cards: " << card::cards_searched() << '\n';
+    if (c.json) {
+        list_json(cards, out);
+        return kExitOk;
+    }
     for (const card::NamedCard& n : cards) list(n, out);
     return kExitOk;
 }

@@ -53,6 +53,8 @@ struct Command {
     std::optional<uint64_t> count;  // watch/trace: stop after this many lines
     std::optional<uint64_t> last;   // trace: start with the newest this many accesses
     bool follow = false;
+    bool json = false;        // di, watch, doctor, cards: JSON on standard output
+    bool timestamps = false;  // watch: each print starts with the time it was read
     std::string file;  // trace: the port space ("": PORTIO_SIM's); play: the rows, "-" for standard input
 
     // ramp and play
@@ -65,6 +67,7 @@ struct Command {
     timing::RealtimeMode realtime = timing::RealtimeMode::Off;
     std::optional<int64_t> spin_ns;  // waited out on the clock before each deadline; none: learned
     StatsFormat stats = StatsFormat::Text;
+    std::string stats_file;  // --stats-file: the report as JSON there too ("": none)
 
     // cards
     bool check = false;     // --check: only validate the files

@@ -18,12 +18,17 @@ int run_digital(const Command& c, std::ostream& out, std::ostream& err) {
             write_outputs(c.family, c.base, c.pattern);
             return kExitOk;
         case Action::Di:
-            out << format_inputs(read_inputs(c.family, c.base), c.format, 0xFFFF, labels);
+            if (c.json)
+                out << inputs_json(read_inputs(c.family, c.base), labels);
+            else
+                out << format_inputs(read_inputs(c.family, c.base), c.format, 0xFFFF, labels);
             return kExitOk;
         default: {
             const auto interval = std::chrono::milliseconds(c.interval_ms);
+            const WatchStyle style{c.format, c.json,
+                                   c.timestamps || c.json ? std::function<std::string()>(utc_timestamp) : nullptr};
             watch_inputs([&] { return read_inputs(c.family, c.base); },
-                         [&] { std::this_thread::sleep_for(interval); }, c.format, c.count, out, labels);
+                         [&] { std::this_thread::sleep_for(interval); }, style, c.count, out, labels);
             return kExitOk;
         }
     }

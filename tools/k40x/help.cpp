@@ -24,17 +24,17 @@ constexpr const char* kOverview =
     "  da FAMILY BASE CHANNEL VOLTS --range R   set a channel to a voltage\n"
     "  hex FAMILY BASE CHANNEL CODE [--range R] set a channel to a raw code\n"
     "  do FAMILY BASE PATTERN                   write the 16 digital outputs\n"
-    "  di FAMILY BASE [--format F]              read the 16 digital inputs\n"
-    "  watch FAMILY BASE [--format F] [--interval MS] [--count N]\n"
+    "  di FAMILY BASE [--format F | --json]     read the 16 digital inputs\n"
+    "  watch FAMILY BASE [--format F | --json] [--timestamps] [--interval MS] [--count N]\n"
     "                                           print the inputs when they change\n"
     "  trace [FILE] [--follow] [--last N] [--interval MS] [--count N]\n"
     "                                           list the accesses in a simulated port space\n"
-    "  doctor [FAMILY BASE]                     explain whether the ports can be reached\n"
+    "  doctor [FAMILY BASE] [--json]            explain whether the ports can be reached\n"
     "  ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R [--hz N]\n"
     "                                           move a channel in even steps\n"
     "  play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT] FILE|-\n"
     "                                           put out rows of volts, N rows a second\n"
-    "  cards [--check | --modprobe | --driver-header]\n"
+    "  cards [--check | --modprobe | --driver-header | --json]\n"
     "                                           list the named cards, check their file\n"
     "\n" K40X_COMMON_TERMS "\n" K40X_EXIT_STATUS;
 
@@ -75,18 +75,29 @@ constexpr const char* kDo =
     "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kDi =
-    "Usage: k40x di FAMILY BASE [--format hex|bin|lines]\n"
+    "Usage: k40x di FAMILY BASE [--format hex|bin|lines | --json]\n"
     "Reads the 16 digital inputs and prints them: as hex (0x8001, the\n"
     "default), as 16 binary digits with input 15 first, or one line per\n"
-    "input (\"in0 1\" ... \"in15 0\").\n"
-    "\n" K40X_COMMON_TERMS "\n" K40X_EXIT_STATUS;
+    "input (\"in0 1\" ... \"in15 0\"; on a CARD, labels in place of inN).\n"
+    "\n" K40X_COMMON_TERMS
+    "  --format F     hex (default), bin or lines\n"
+    "  --json         one JSON object on one line, for scripts:\n"
+    "                 {\"word\":32769,\"hex\":\"0x8001\",\"inputs\":{\"in0\":1,...}}\n"
+    "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kWatch =
-    "Usage: k40x watch FAMILY BASE [--format hex|bin|lines] [--interval MS] [--count N]\n"
+    "Usage: k40x watch FAMILY BASE [--format hex|bin|lines | --json] [--timestamps]\n"
+    "                  [--interval MS] [--count N]\n"
     "Prints the 16 digital inputs, then again each time they change, until\n"
     "interrupted. With --format lines, later prints list only the inputs\n"
     "that changed.\n"
     "\n" K40X_COMMON_TERMS
+    "  --format F     hex (default), bin or lines, as k40x di prints them\n"
+    "  --json         one JSON object a line, as k40x di --json gives it, with\n"
+    "                 \"time\" (UTC) and, after the first, \"changed\": the inputs\n"
+    "                 that changed\n"
+    "  --timestamps   start each line with the time it was read, in UTC to the\n"
+    "                 millisecond: 2026-01-31T14:05:09.250Z 0x8001\n"
     "  --interval MS  time between two reads, 1..60000 ms (default 100)\n"
     "  --count N      stop after N prints\n"
     "\n" K40X_EXIT_STATUS;
@@ -108,7 +119,7 @@ constexpr const char* kTrace =
     "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kDoctor =
-    "Usage: k40x doctor [FAMILY BASE]\n"
+    "Usage: k40x doctor [FAMILY BASE] [--json]\n"
     "Explains in plain words whether this process can reach the ports, and\n"
     "why not: the simulated card (PORTIO_SIM), root or CAP_SYS_RAWIO, kernel\n"
     "lockdown, port-permission support in the kernel, the k40x kernel driver\n"
@@ -117,6 +128,9 @@ constexpr const char* kDoctor =
     "touches no port. Given FAMILY and BASE, it then reads that card's inputs\n"
     "to see whether something answers there (an empty bus reads 0xFF).\n"
     "\n" K40X_COMMON_TERMS
+    "  --json    the same findings as one JSON object on one line: \"findings\"\n"
+    "            (the lines), \"port_access\", \"way\", \"card\" (null without\n"
+    "            one) and \"exit_status\"\n"
     "\nExit status: 0 the ports can be reached (and, given a card, something\n"
     "answers); 1 they cannot (or nothing answers); 2 bad command line.\n";
 
@@ -135,6 +149,9 @@ constexpr const char* kDoctor =
     "                    every processor\n"                                           \
     "  --stats F         the timing report as text (default) or json, which goes\n"  \
     "                    to standard output alone, so it can be piped\n"            \
+    "  --stats-file FILE the timing report as json in FILE too (created or\n"     \
+    "                    replaced before the first update); warnings stay on\n"   \
+    "                    standard error\n"                                          \
     "\n"                                                                            \
     "Timing: the card has no clock, so updates are timed by this process at\n"      \
     "fixed deadlines on the monotonic clock, which never drift. An update that\n"   \
@@ -150,7 +167,7 @@ constexpr const char* kDoctor =
 constexpr const char* kRamp =
     "Usage: k40x ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R\n"
     "                 [--hz N] [--realtime[=try]] [--spin-us N]\n"
-    "                 [--stats text|json]\n"
+    "                 [--stats text|json] [--stats-file FILE]\n"
     "Moves an analog channel from --from to --to at --rate volts per second,\n"
     "in even steps, one per update. The first step puts out --from (the card\n"
     "cannot tell what it puts out now), the last lands exactly on --to; the\n"
@@ -171,13 +188,17 @@ constexpr const char* kRamp =
 
 constexpr const char* kPlay =
     "Usage: k40x play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT]\n"
-    "                 [--realtime[=try]] [--spin-us N] [--stats text|json] FILE|-\n"
+    "                 [--realtime[=try]] [--spin-us N] [--stats text|json]\n"
+    "                 [--stats-file FILE] FILE|-\n"
     "Puts out rows of volts, N rows a second. A row is a line of comma-separated\n"
     "volts, one column per channel in LIST; all channels of a row go out in one\n"
-    "update. Blank lines and lines starting with # are skipped. A FILE is read and\n"
-    "checked whole before the first update: a row with the wrong number of\n"
-    "columns, a value that is not a number or lies outside the range stops\n"
-    "everything, naming the line. From standard input (-), rows go out as\n"
+    "update. Blank lines and lines starting with # are skipped. A FILE is read\n"
+    "twice: checked whole before the first update, then read again as it plays,\n"
+    "so memory does not grow with its size (a pipe or FIFO, which cannot be read\n"
+    "twice, is held whole). A row with the wrong number of columns, a value that\n"
+    "is not a number or lies outside the range stops everything, naming the\n"
+    "line; a FILE changed after the check stops playing at the changed line.\n"
+    "From standard input (-), rows go out as\n"
     "they come, and a bad line stops playing there, naming its number; the\n"
     "outputs stay as last written.\n"
     "\n" K40X_COMMON_TERMS
@@ -196,7 +217,7 @@ constexpr const char* kPlay =
     "  k40x play K406 2C0 wave.csv --range -10..10 --hz 1000 --channels 0,1 --loop forever\n";
 
 constexpr const char* kCards =
-    "Usage: k40x cards [--check | --modprobe | --driver-header]\n"
+    "Usage: k40x cards [--check | --modprobe | --driver-header | --json]\n"
     "Lists the cards named in the cards file: each card's family, window of\n"
     "ports and file, every channel's range and label, the digital lines'\n"
     "labels. The file is /etc/k40x/cards.toml, or the one K40X_CARDS names;\n"
@@ -228,6 +249,9 @@ constexpr const char* kCards =
     "              module, from /etc/k40x/cards.toml alone (not K40X_CARDS, not\n"
     "              your own file); DKMS runs this when it builds the module.\n"
     "              A window outside 0x100..0x3FF needs any_base = true.\n"
+    "  --json      the cards as one JSON array on one line: name, family, base\n"
+    "              (a number), window, file, channels (each with its range and\n"
+    "              label, null where none), outputs and inputs (label: line)\n"
     "\nExit status: 0 good; 1 no cards for --modprobe; 2 a bad cards file (one\n"
     "line names the file, the line and the key).\n";
 

@@ -32,6 +32,7 @@ public:
     enum Result { Line, End, Stopped, Failed };
     Result next(std::string& line);
     uint64_t line_number() const { return line_number_; }  // of the last line given
+    size_t buffered() const { return buffer_.capacity(); }  // bytes kept between reads
 
 private:
     int fd_;

@@ -78,6 +78,9 @@ std::optional<std::string> take_timed_option(std::string_view name, std::string_
             if (!spin_us) return "expected auto or microseconds, 0 to 1000000";
             command.spin_ns = static_cast<int64_t>(*spin_us) * 1000;
         }
+    } else if (name == "--stats-file") {
+        if (value.empty()) return "expected a file for the JSON report";
+        command.stats_file = value;
     } else if (name == "--stats") {
         if (value == "text")
             command.stats = StatsFormat::Text;

@@ -1,6 +1,9 @@
 #include "timed_output.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <unistd.h>
 
@@ -34,6 +37,17 @@ const volatile std::sig_atomic_t* interrupt_flag() { return &interrupted; }
 int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, const bool* failed,
               std::ostream& out, std::ostream& err, const std::function<std::string(uint64_t)>& volts_now) {
     const char* name = action_name(c.action);
+    // Opened before anything is written, so a file that cannot be written
+    // stops the run before it starts rather than losing its report.
+    std::ofstream stats_file;
+    if (!c.stats_file.empty()) {
+        stats_file.open(c.stats_file, std::ios::trunc);
+        if (!stats_file) {
+            err << "k40x: " << name << ": --stats-file " << c.stats_file << ": " << std::strerror(errno)
+                << ", nothing written\n";
+            return kExitFailure;
+        }
+    }
     bool realtime = false;
     if (c.realtime != timing::RealtimeMode::Off) {
         const timing::RealtimeResult granted = timing::enter_realtime();
@@ -64,9 +78,16 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
         timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, shown, &interrupted, c.spin_ns);
     if (status_shown) err << kStatusErase;
     const bool terminated = interrupted == SIGTERM;
+    const TimingReport report{run, c.hz, realtime, terminated ? "SIGTERM" : "Ctrl-C"};
     std::ostream& report_to = c.stats == StatsFormat::Json ? out : err;
-    report_to << format_report(c.action, {run, c.hz, realtime, terminated ? "SIGTERM" : "Ctrl-C"}, c.stats)
-              << std::flush;
+    report_to << format_report(c.action, report, c.stats) << std::flush;
+    if (stats_file.is_open()) {
+        stats_file << format_report(c.action, report, StatsFormat::Json) << std::flush;
+        if (!stats_file) {
+            err << "k40x: " << name << ": --stats-file " << c.stats_file << ": " << std::strerror(errno) << '\n';
+            if (!run.stopped) return kExitFailure;
+        }
+    }
     if (run.stopped) return terminated ? kExitTerminated : kExitInterrupted;
     return failed && *failed ? kExitUsage : kExitOk;
 }

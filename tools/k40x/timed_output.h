@@ -22,8 +22,10 @@ const volatile std::sig_atomic_t* interrupt_flag();
 
 // Runs `updates` updates of `steps` at command.hz with command.realtime,
 // stopping on Ctrl-C or SIGTERM (as sent by kill, timeout and systemd), and
-// writes the report to err, or as JSON to out. Returns the exit status: 0, 1 when real time
-// was required and refused (nothing written), or 130 when stopped by Ctrl-C,
+// writes the report to err, or as JSON to out; with command.stats_file, as
+// JSON to that file as well. Returns the exit status: 0, 1 when real time
+// was required and refused or the stats file cannot be written (nothing
+// written to the card when it cannot be opened), or 130 when stopped by Ctrl-C,
 // 143 by SIGTERM. `failed` (may be null) turns a run that
 // prepare() ended early into status 2, after the report. When standard
 // error is a terminal, a status line shows the run so far, with volts_now(n)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -40,6 +41,35 @@ TEST(Watch, LinesListOnlyTheInputsThatChanged) {
     const std::string first = "in0 1\nin1 1\nin2 0\n";
     EXPECT_EQ(out.substr(0, first.size()), first);
     EXPECT_NE(out.find("in15 0\nin0 0\nin15 1\n"), std::string::npos) << out;
+}
+
+TEST(Watch, EachLineOfAPrintCarriesTheTimeOfItsRead) {
+    int reads = 0;
+    const auto clock = [&] { return "t" + std::to_string(reads); };
+    const std::vector<uint16_t> words = {0x0003, 0x8002};
+    const struct {
+        WatchStyle style;
+        const char* out;
+    } cases[] = {
+        {{Format::Hex, false, clock}, "t1 0x0003\nt2 0x8002\n"},
+        {{Format::Lines, false, clock}, "t1 in15 0\nt2 in0 0\nt2 in15 1\n"},
+        {{Format::Hex, true, clock},
+         "{\"time\":\"t2\",\"word\":32770,\"hex\":\"0x8002\",\"inputs\":{\"in0\":0,\"in1\":1,"},
+        {{Format::Hex, true, clock}, "\"in15\":1},\"changed\":[\"in0\",\"in15\"]}\n"},
+        {{Format::Hex, true, {}}, "{\"word\":3,\"hex\":\"0x0003\",\"inputs\":{\"in0\":1,\"in1\":1,\"in2\":0,"},
+    };
+    for (const auto& c : cases) {
+        reads = 0;
+        std::ostringstream out;
+        watch_inputs([&] { return words.at(static_cast<size_t>(reads++)); }, [] {}, c.style, 2, out);
+        EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
+    }
+}
+
+TEST(Watch, UtcTimestampToTheMillisecond) {
+    const std::string stamp = utc_timestamp();
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(20\d\d-[01]\d-[0-3]\dT[0-2]\d:[0-5]\d:[0-6]\d\.\d{3}Z)")))
+        << stamp;
 }
 
 }  // namespace
