@@ -18,7 +18,15 @@
 
 #define K40X_MAX_CARDS 8
 
+/* A card's GPIO lines: outputs at offsets 0..15, inputs at 16..31. */
+#define K40X_WORD_LINES 16
+#define K40X_LINES (2 * K40X_WORD_LINES)
+#define K40X_OUTPUT_LINES GENMASK(K40X_WORD_LINES - 1, 0)
+
 struct device;
+struct gpio_chip;
+struct k40x_events;
+struct attribute_group;
 
 /* One family's facts, from uapi/k40x_card.h. */
 struct k40x_family_facts {
@@ -79,6 +87,7 @@ struct k40x_card {
 	 */
 	u8 written[K40X_MAX_WINDOW];
 	u32 written_known;
+	struct k40x_events *events;	/* the input lines' edge events */
 };
 
 /* One byte to the register at offset, remembered; card->lock held. */
@@ -88,6 +97,22 @@ static inline void k40x_write(struct k40x_card *card, unsigned int offset,
 	outb(value, card->base + offset);
 	card->written[offset] = value;
 	card->written_known |= BIT(offset);
+}
+
+/*
+ * The input word, read the family's way: the high byte's register, then
+ * the low byte's, under the card's lock.
+ */
+static inline u16 k40x_read_inputs(struct k40x_card *card)
+{
+	const struct k40x_family_facts *f = card->family;
+	u8 high, low;
+
+	mutex_lock(&card->lock);
+	high = inb(card->base + f->in_high);
+	low = inb(card->base + f->in_low);
+	mutex_unlock(&card->lock);
+	return high << 8 | low;
 }
 
 static inline bool k40x_written(const struct k40x_card *card,
@@ -111,6 +136,15 @@ int k40x_cdev_register(struct k40x_card *card);
 int k40x_gpio_register(struct k40x_card *card);
 int k40x_iio_register(struct k40x_card *card, const u8 *range);
 void k40x_iio_init(void);
+
+/*
+ * Edge events on the input lines: gives gc an interrupt chip before it is
+ * added, and sets up the card's poll timer, which runs only while an input
+ * line has events enabled. k40x_events_groups: the card device's poll_hz,
+ * polls and changes attributes.
+ */
+int k40x_events_setup(struct k40x_card *card, struct gpio_chip *gc);
+extern const struct attribute_group *k40x_events_groups[];
 
 /* The platform driver that sets up each card's device. */
 extern struct platform_driver k40x_card_driver;

@@ -64,6 +64,8 @@ struct platform_driver k40x_card_driver = {
 	.probe = k40x_card_probe,
 	.driver = {
 		.name = KBUILD_MODNAME,
+		/* Added once the probe succeeded, so the card is there. */
+		.dev_groups = k40x_events_groups,
 		/*
 		 * A card goes only with the module, which open files and
 		 * requested lines hold: unbinding through sysfs would free the

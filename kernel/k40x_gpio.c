@@ -17,6 +17,9 @@
  * Kernels before 6.17 give a set no way to fail, so there an output line
  * cannot even be requested while the word is unknown: the request is the
  * last point that can still report the refusal.
+ *
+ * The input lines can signal edges, through the interrupt chip of
+ * k40x_events.c; the output lines cannot.
  */
 #include <linux/device.h>
 #include <linux/gpio/driver.h>
@@ -25,9 +28,6 @@
 
 #include "k40x.h"
 
-#define K40X_WORD_LINES 16
-#define K40X_LINES (2 * K40X_WORD_LINES)
-#define K40X_OUTPUT_LINES GENMASK(K40X_WORD_LINES - 1, 0)
 
 #if LINUX_VERSION_CODE >= KERNEL_VERSION(6, 17, 0)
 #define K40X_SET_CAN_FAIL 1
@@ -93,18 +93,6 @@ static int set_outputs(struct k40x_card *card, u16 mask, u16 bits)
 	return 0;
 }
 
-static u16 read_inputs(struct k40x_card *card)
-{
-	const struct k40x_family_facts *f = card->family;
-	u8 high, low;
-
-	mutex_lock(&card->lock);
-	high = inb(card->base + f->in_high);
-	low = inb(card->base + f->in_low);
-	mutex_unlock(&card->lock);
-	return high << 8 | low;
-}
-
 static int k40x_gpio_get_direction(struct gpio_chip *gc, unsigned int offset)
 {
 	return is_output(offset) ? GPIO_LINE_DIRECTION_OUT :
@@ -146,7 +134,7 @@ static int k40x_gpio_get_multiple(struct gpio_chip *gc, unsigned long *mask,
 		values = written;
 	}
 	if (*mask & ~K40X_OUTPUT_LINES)
-		values |= (unsigned long)read_inputs(card) << K40X_WORD_LINES;
+		values |= (unsigned long)k40x_read_inputs(card) << K40X_WORD_LINES;
 	*bits = (*bits & ~*mask) | (values & *mask);
 	return 0;
 }
@@ -249,6 +237,9 @@ int k40x_gpio_register(struct k40x_card *card)
 #if !K40X_SET_CAN_FAIL
 	gc->request = k40x_gpio_request;
 #endif
+	ret = k40x_events_setup(card, gc);
+	if (ret)
+		return ret;
 	ret = devm_gpiochip_add_data(card->dev, gc, card);
 	if (ret)
 		dev_err(card->dev, "cannot add its GPIO chip (%d)\n", ret);

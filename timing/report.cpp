@@ -9,9 +9,16 @@ double tenths_of_us(int64_t ns) { return std::round(static_cast<double>(ns) / 10
 
 Report make_report(const RunResult& run, double hz, bool realtime) {
     const LatenessSummary& l = run.lateness;
-    return {l.count, run.missed_deadlines, hz, realtime, run.stopped,
-            {tenths_of_us(l.min_ns), tenths_of_us(l.median_ns), tenths_of_us(l.p99_ns),
-             tenths_of_us(l.max_ns)}};
+    Report r;
+    r.updates = l.count;
+    r.missed_deadlines = run.missed_deadlines;
+    r.hz = hz;
+    r.realtime = realtime;
+    r.stopped = run.stopped;
+    const double lateness[4] = {tenths_of_us(l.min_ns), tenths_of_us(l.median_ns),
+                                tenths_of_us(l.p99_ns), tenths_of_us(l.max_ns)};
+    for (int i = 0; i < 4; ++i) r.lateness_us[i] = lateness[i];
+    return r;
 }
 
 std::string report_text(const Report& r) {

@@ -18,6 +18,9 @@
 //   machine_guest hammer-signalled COUNT  the hammer, one process signalled throughout
 //   machine_guest watch-dev               k40x-* entries made in /dev
 //   machine_guest load-module PATH [PARAMETER...]
+//   machine_guest port-write PORT VALUE   one byte through /dev/port
+//   machine_guest wait-counter FILE AT-LEAST
+//   machine_guest input-flip CARD-DIR PORT VALUE   a write the driver's poll saw
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@
 #include "driver_calls.h"
 #include "driver_requests.h"
 #include "gpio_requests.h"
+#include "input_flips.h"
 #include "module_load.h"
 #include "rights.h"
 #include "signal_hammer.h"
@@ -42,7 +46,8 @@ int usage() {
                " | driver-transfer DEVICE ACCESS... | driver-bad-requests DEVICE"
                " | driver-hold-and-unload DEVICE | calls-both-cards | calls-beside-cards"
                " | hammer COUNT | time-calls COUNT | gpio-bad-requests CHIP | gpio-as-is CHIP LINE[=VALUE]..."
-               " | hammer-signalled COUNT | watch-dev | load-module PATH [PARAMETER...]\n",
+               " | hammer-signalled COUNT | watch-dev | load-module PATH [PARAMETER...]"
+               " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE\n",
                stderr);
     return 2;
 }
@@ -102,5 +107,9 @@ int main(int argc, char** argv) {
         return machine::hammer_while_signalled(std::atol(argv[2]));
     if (std::strcmp(command, "watch-dev") == 0 && argc == 2) return machine::watch_dev();
     if (std::strcmp(command, "load-module") == 0 && argc >= 3) return machine::load_module(argv[2], argv + 3);
+    if (std::strcmp(command, "port-write") == 0 && argc == 4) return machine::port_write(argv[2], argv[3]);
+    if (std::strcmp(command, "wait-counter") == 0 && argc == 4) return machine::wait_counter(argv[2], argv[3]);
+    if (std::strcmp(command, "input-flip") == 0 && argc == 5)
+        return machine::input_flip(argv[2], argv[3], argv[4]);
     return usage();
 }
