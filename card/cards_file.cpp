@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <regex>
 #include <unistd.h>
 
 #include <toml++/toml.h>
@@ -42,12 +41,18 @@ std::optional<std::string> base_form_error(std::string_view text, unsigned line)
 
 // The table a line belongs to: the last [header] above it.
 std::string table_above(std::string_view text, unsigned line) {
-    static const std::regex header(R"(^\s*\[\s*([^\[\]]+?)\s*\])");
     std::string table;
     for (unsigned n = 1; n < line; ++n) {
-        const std::string_view l = line_at(text, n);
-        std::match_results<std::string_view::const_iterator> found;
-        if (std::regex_search(l.begin(), l.end(), found, header)) table = found[1].str();
+        std::string_view l = line_at(text, n);
+        const auto first = l.find_first_not_of(" \t");
+        if (first == std::string_view::npos || l[first] != '[') continue;
+        l.remove_prefix(first + 1);
+        const auto close = l.find_first_of("[]");
+        if (close == std::string_view::npos || l[close] != ']') continue;
+        const std::string_view name = l.substr(0, close);
+        const auto from = name.find_first_not_of(" \t\r\n\f\v");
+        if (from == std::string_view::npos) continue;
+        table = std::string(name.substr(from, name.find_last_not_of(" \t\r\n\f\v") - from + 1));
     }
     return table;
 }

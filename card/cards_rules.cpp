@@ -1,8 +1,8 @@
 #include "cards_rules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
 
 #include "named_card.h"
 #include "numbers.h"
@@ -105,26 +105,58 @@ std::optional<std::string> check_range(std::string_view text, uint16_t& config) 
     return quoted(text) + " is not a range: expected " + range_names();
 }
 
+namespace {
+
+bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// 0x and hex digits, single underscores between them, as TOML writes them.
+bool is_toml_hex(std::string_view text) {
+    if (text.size() < 3 || !text.starts_with("0x")) return false;
+    text.remove_prefix(2);
+    if (!is_hex_digit(text.front()) || !is_hex_digit(text.back())) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!is_hex_digit(text[i]) && !(text[i] == '_' && is_hex_digit(text[i + 1]))) return false;
+    return true;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
 std::optional<std::string> check_base_form(std::string_view written) {
-    static const std::regex hex_form("0x[0-9A-Fa-f](_?[0-9A-Fa-f])*");
-    static const std::regex hex_digits("[0-9A-Fa-f]{1,4}");
     const std::string text(written);
     // A negative number is no address in any form; check_base says so.
-    if (std::regex_match(text, hex_form) || text.starts_with('-')) return std::nullopt;
+    if (is_toml_hex(text) || text.starts_with('-')) return std::nullopt;
     std::string digits = text;
     if (digits.size() >= 2 && (digits[0] == '"' || digits[0] == '\'') && digits.back() == digits[0])
         digits = digits.substr(1, digits.size() - 2);
-    if (!std::regex_match(digits, hex_digits))
+    if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), is_hex_digit))
         return text + " is not hexadecimal: write the base with 0x, such as base = 0x300";
     for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text + " is not hexadecimal: write base = 0x" + digits;
 }
 
 std::optional<std::string> written_base(std::string_view line) {
-    static const std::regex base_key(R"((?:^|[\s{,])base\s*=\s*("[^"]*"|'[^']*'|[^\s,}#]+))");
-    std::match_results<std::string_view::const_iterator> found;
-    if (!std::regex_search(line.begin(), line.end(), found, base_key)) return std::nullopt;
-    return found[1].str();
+    for (size_t at = line.find("base"); at != std::string_view::npos; at = line.find("base", at + 1)) {
+        if (at > 0 && !is_space(line[at - 1]) && line[at - 1] != '{' && line[at - 1] != ',') continue;
+        size_t i = at + 4;
+        while (i < line.size() && is_space(line[i])) ++i;
+        if (i == line.size() || line[i] != '=') continue;
+        ++i;
+        while (i < line.size() && is_space(line[i])) ++i;
+        if (i == line.size()) continue;
+        if (line[i] == '"' || line[i] == '\'') {
+            const size_t close = line.find(line[i], i + 1);
+            if (close == std::string_view::npos) continue;
+            return std::string(line.substr(i, close - i + 1));
+        }
+        size_t end = i;
+        while (end < line.size() && !is_space(line[end]) && line[end] != ',' && line[end] != '}' &&
+               line[end] != '#' && line[end] != '\r' && line[end] != '\n')
+            ++end;
+        if (end > i) return std::string(line.substr(i, end - i));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> check_base(int64_t value, const std::optional<Family>& family) {
