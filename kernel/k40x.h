@@ -16,7 +16,6 @@
 
 #include "uapi/k40x.h"
 
-#define K40X_MAX_CARDS 8
 
 /* A card's GPIO lines: outputs at offsets 0..15, inputs at 16..31. */
 #define K40X_WORD_LINES 16

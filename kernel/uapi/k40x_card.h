@@ -18,6 +18,9 @@
 	X(406, "K406", 6, 16)		\
 	X(408, "K408", 8, 18)
 
+/* The most cards one driver serves. */
+#define K40X_MAX_CARDS 8
+
 #define K40X_K406_CHANNELS 6
 #define K40X_K408_CHANNELS 8
 #define K40X_MAX_CHANNELS 8

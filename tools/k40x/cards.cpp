@@ -13,6 +13,7 @@
 #include "args.h"
 #include "cards_paths.h"
 #include "driver_header.h"
+#include "uapi/k40x_card.h"
 #include "help.h"
 #include "range.h"
 
@@ -129,6 +130,12 @@ int print_driver_header(std::ostream& out, std::ostream& err) {
             return kExitUsage;
         }
         cards = std::move(std::get<std::vector<card::NamedCard>>(loaded));
+    }
+    // A module that silently served only some of them would be worse than none.
+    if (cards.size() > K40X_MAX_CARDS) {
+        err << "k40x: cards: " << path << " names " << cards.size() << " cards, but the driver serves at most "
+            << K40X_MAX_CARDS << '\n';
+        return kExitUsage;
     }
     out << card::driver_header(cards, card::kSystemCardsFile);
     return kExitOk;

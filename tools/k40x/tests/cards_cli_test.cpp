@@ -175,6 +175,11 @@ TEST_F(CardsCli, TheDriverHeaderCarriesEachCardOfTheSystemFile) {
 
 // A bad system file builds no module rather than one without its cards.
 TEST_F(CardsCli, TheDriverHeaderRefusesABadFileAndABaseOutsideTheAddInRange) {
+    // One card more than the driver serves: none may be dropped silently.
+    std::string nine_cards;
+    for (unsigned n = 0; n < 9; ++n)
+        nine_cards += "[c" + std::to_string(n) + "]\nfamily = \"K408\"\nbase = 0x" +
+                      std::to_string(1 + n / 4) + "048C"[n % 4] + "0\n";
     const struct {
         const char* file;
         const char* error;
@@ -186,6 +191,7 @@ TEST_F(CardsCli, TheDriverHeaderRefusesABadFileAndABaseOutsideTheAddInRange) {
          ":3: high.base: the window 0x3F0..0x401 lies outside the add-in range"},
         {"[rig]\nfamily = \"K408\"\nbase = 0x2C0\noutputs = -2\n",
          ":4: rig.outputs: -2 is not a 16-bit output word 0x0..0xFFFF\n"},
+        {nine_cards.c_str(), " names 9 cards, but the driver serves at most 8\n"},
     };
     for (const auto& c : cases) {
         const std::string path = testenv::fresh_path("system.toml");
