@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -67,9 +67,19 @@ TEST(Watch, EachLineOfAPrintCarriesTheTimeOfItsRead) {
 }
 
 TEST(Watch, UtcTimestampToTheMillisecond) {
+    // Compared by shape, a digit for each 9: std::regex trips GCC 12's
+    // uninitialized-use warning under the sanitizers.
     const std::string stamp = utc_timestamp();
-    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(20\d\d-[01]\d-[0-3]\dT[0-2]\d:[0-5]\d:[0-6]\d\.\d{3}Z)")))
-        << stamp;
+    const std::string shape = "2099-19-39T29:59:69.999Z";
+    ASSERT_EQ(stamp.size(), shape.size()) << stamp;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == '9')
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(stamp[i]))) << stamp;
+        else if (std::isdigit(static_cast<unsigned char>(shape[i])))
+            EXPECT_LE(stamp[i], shape[i]) << stamp;
+        else
+            EXPECT_EQ(stamp[i], shape[i]) << stamp;
+    }
 }
 
 }  // namespace
