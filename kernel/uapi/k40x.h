@@ -14,6 +14,28 @@
  *   and a list of writes alone is not written back at all.
  *
  * K40X_IOC_INFO: the card's family, base and window size.
+ *
+ * K40X_IOC_OUTPUTS: the output word the driver last wrote, by any path, and
+ *   whether it knows one (the registers cannot be read back).
+ *
+ * Fail-safe arming. A file that arms its card hands the driver a safe
+ * state; the driver writes it (each safe channel in channel order, then the
+ * output word) and latches the card ("trips") when that file is released
+ * without K40X_IOC_DISARM, or when a heartbeat is set and no write reaches
+ * the card's outputs, by any path, for that long. While tripped, every
+ * write on every path is refused with nothing on the bus; through this file
+ * with K40X_TRIPPED_ERRNO. Reads keep working.
+ *
+ * K40X_IOC_ARM: arms the card for this file. EBUSY if any file holds it
+ *   armed, K40X_TRIPPED_ERRNO if it is tripped, EINVAL for a code above
+ *   K40X_CODE_MAX that is not K40X_SAFE_KEEP, a safe code for a channel the
+ *   family lacks, no safe value at all, a heartbeat outside
+ *   K40X_HEARTBEAT_MIN_MS..K40X_HEARTBEAT_MAX_MS (0: none) or a non-zero
+ *   reserved field. Nothing reaches the bus.
+ * K40X_IOC_DISARM: disarms; EINVAL if this file does not hold the card
+ *   armed. Nothing reaches the bus, then or at close.
+ * K40X_IOC_CLEAR: clears a trip (the file must be open for writing); a card
+ *   not tripped is left as it is. Nothing reaches the bus.
  */
 #ifndef _UAPI_K40X_H
 #define _UAPI_K40X_H
@@ -59,8 +81,31 @@ struct k40x_info {
 	__u32 reserved;	/* zero */
 };
 
+struct k40x_outputs {
+	__u32 word;	/* 0..0xffff, when known */
+	__u32 known;	/* 1 if the driver knows the word, else 0 */
+};
+
+/* In place of a safe code or word: this channel, or the outputs, keep theirs. */
+#define K40X_SAFE_KEEP 0xffffffffU
+#define K40X_HEARTBEAT_MIN_MS 10
+#define K40X_HEARTBEAT_MAX_MS 60000
+/* The error a write gets through the device file while the card is tripped. */
+#define K40X_TRIPPED_ERRNO ESHUTDOWN
+
+struct k40x_arm {
+	__u32 safe_code[K40X_MAX_CHANNELS];	/* 0..K40X_CODE_MAX, or K40X_SAFE_KEEP */
+	__u32 safe_outputs;	/* 0..0xffff, or K40X_SAFE_KEEP */
+	__u32 heartbeat_ms;	/* 0: none */
+	__u32 reserved[2];	/* zero */
+};
+
 #define K40X_IOC_MAGIC 0xE4
 #define K40X_IOC_TRANSFER _IOWR(K40X_IOC_MAGIC, 1, struct k40x_transfer)
 #define K40X_IOC_INFO _IOR(K40X_IOC_MAGIC, 2, struct k40x_info)
+#define K40X_IOC_OUTPUTS _IOR(K40X_IOC_MAGIC, 3, struct k40x_outputs)
+#define K40X_IOC_ARM _IOW(K40X_IOC_MAGIC, 4, struct k40x_arm)
+#define K40X_IOC_DISARM _IO(K40X_IOC_MAGIC, 5)
+#define K40X_IOC_CLEAR _IO(K40X_IOC_MAGIC, 6)
 
 #endif /* _UAPI_K40X_H */
