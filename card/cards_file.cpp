@@ -61,6 +61,7 @@ const char* expected_type(Kind kind) {
     switch (kind) {
         case Kind::Base:
         case Kind::Word: return "expected an integer";
+        case Kind::Volts: return "expected a number of volts";
         case Kind::Flag: return "expected true or false";
         case Kind::Channels:
         case Kind::Lines: return "expected a table";
@@ -72,6 +73,7 @@ bool has_type(const toml::node& node, Kind kind) {
     switch (kind) {
         case Kind::Base:
         case Kind::Word: return node.is_integer();
+        case Kind::Volts: return node.is_integer() || node.is_floating_point();
         case Kind::Flag: return node.is_boolean();
         case Kind::Channels:
         case Kind::Lines: return node.is_table();
@@ -83,6 +85,14 @@ bool has_type(const toml::node& node, Kind kind) {
 struct LabelAt {
     std::string label;
     std::string what;  // "channel 4", "output 3"
+    unsigned line;
+    std::string key;
+};
+
+// A channel's safe volts, checked once the card's range is known.
+struct SafeAt {
+    uint16_t channel;
+    double volts;
     unsigned line;
     std::string key;
 };
@@ -138,6 +148,7 @@ private:
         std::optional<Family> family;
         bool base_good = false;
         std::vector<LabelAt> labels;
+        std::vector<SafeAt> safe;
         for (const KeyRule* r = rules_of(Level::Card); r->level == Level::Card; ++r)
             if (!r->missing.empty() && !table.contains(r->key))
                 fault(table, name + "." + std::string(r->key), "missing (" + std::string(r->missing) + ")");
@@ -182,7 +193,7 @@ private:
                 if (const auto error = check_word(node.as_integer()->get(), word))
                     fault(node, path_key, *error);
                 else
-                    c.outputs = word;
+                    (k == "safe_outputs" ? c.safe_outputs : c.outputs) = word;
             } else if (rule->kind == Kind::Flag) {
                 c.any_base = node.as_boolean()->get();
             } else if (rule->kind == Kind::Range) {
@@ -192,8 +203,15 @@ private:
                 else
                     c.range = config;
             } else {
-                numbered(c, *node.as_table(), path_key, rule->kind, k, family, labels);
+                numbered(c, *node.as_table(), path_key, rule->kind, k, family, labels, safe);
             }
+        }
+        // The card's range may come after its channels' tables.
+        for (const SafeAt& s : safe) {
+            if (const auto error = check_safe(s.volts, c.channel_range(s.channel), name, s.channel))
+                faults.push_back({s.line, s.key, *error});
+            else
+                c.channel_safe[s.channel] = static_cast<float>(s.volts);
         }
         // any_base may come after the base, so the range is checked last.
         if (base_good && family)
@@ -215,7 +233,7 @@ private:
     // The tables under channel, output or input.
     void numbered(NamedCard& c, const toml::table& table, const std::string& table_key, Kind kind,
                   const std::string& word, const std::optional<Family>& family,
-                  std::vector<LabelAt>& labels) {
+                  std::vector<LabelAt>& labels, std::vector<SafeAt>& safe) {
         const Level level = kind == Kind::Channels ? Level::Channel : Level::Line;
         for (auto&& [key, node] : table) {
             const std::string k(key.str()), entry_key = table_key + "." + k;
@@ -234,6 +252,13 @@ private:
                 const KeyRule* rule = find_rule(level, s);
                 if (!rule) {
                     fault(value, value_key, "unknown key (expected " + keys_of(level) + ")");
+                    continue;
+                }
+                if (rule->kind == Kind::Volts) {
+                    if (!has_type(value, rule->kind))
+                        fault(value, value_key, expected_type(rule->kind));
+                    else if (known)
+                        safe.push_back({number, *value.value<double>(), line_of(value), value_key});
                     continue;
                 }
                 std::string v;

@@ -6,9 +6,11 @@
 //   family = "K408"
 //   base = 0x2C0
 //   range = "-10..10"      # every channel's, unless the channel says otherwise
+//   safe_outputs = 0x0000  # the whole output word on a trip (fail_safe.h)
 //   [rig.channel.4]
 //   range = "0..10"
 //   label = "heater"
+//   safe = 0.0             # volts on a trip, in the channel's range
 //   [rig.output.3]
 //   label = "pump"
 //   [rig.input.5]

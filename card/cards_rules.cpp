@@ -20,8 +20,10 @@ constexpr KeyRule kRules[] = {
     {Level::Card, "input", Kind::Lines, ""},
     {Level::Card, "outputs", Kind::Word, ""},
     {Level::Card, "any_base", Kind::Flag, ""},
+    {Level::Card, "safe_outputs", Kind::Word, ""},
     {Level::Channel, "range", Kind::Range, ""},
     {Level::Channel, "label", Kind::Label, ""},
+    {Level::Channel, "safe", Kind::Volts, ""},
     {Level::Line, "label", Kind::Label, ""},
 };
 constexpr const KeyRule* kEnd = kRules + sizeof kRules / sizeof kRules[0];
@@ -171,6 +173,21 @@ std::optional<std::string> check_word(int64_t value, uint16_t& word) {
     if (value < 0 || value > 0xFFFF) return hex(value) + " is not a 16-bit output word 0x0..0xFFFF";
     word = static_cast<uint16_t>(value);
     return std::nullopt;
+}
+
+std::optional<std::string> check_safe(double volts, const std::optional<uint16_t>& config,
+                                      const std::string& card, uint16_t channel) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%g V", volts);
+    const std::string number = std::to_string(channel);
+    if (!config)
+        return std::string("a safe value needs the channel's range: give range = \"R\" under [") + card +
+               "] or [" + card + ".channel." + number + "]";
+    // As the library will get it: the single-precision value.
+    const float single = static_cast<float>(volts);
+    const Range& r = range(*config);
+    if (single >= r.low && single <= r.high) return std::nullopt;
+    return std::string(text) + " is outside the channel's range " + r.name + " V";
 }
 
 std::optional<std::string> check_add_in(uint16_t base, Family family, bool any_base) {

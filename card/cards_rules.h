@@ -26,6 +26,7 @@ enum class Kind {
     Lines,     // table of digital line numbers 0..15
     Word,      // integer 0..0xFFFF: the word the card's outputs hold
     Flag,      // true or false
+    Volts,     // a number, inside the channel's range
 };
 
 struct KeyRule {
@@ -61,6 +62,10 @@ std::optional<std::string> check_word(int64_t value, uint16_t& word);
 // reset, DMA or interrupt ports) is taken only with any_base = true.
 inline constexpr uint16_t kAddInFirst = 0x100;
 inline constexpr uint16_t kAddInLast = 0x3FF;
+// A channel's safe volts: inside its range, which it must have (range is
+// its config code, none when neither the channel nor the card gives one).
+std::optional<std::string> check_safe(double volts, const std::optional<uint16_t>& range,
+                                      const std::string& card, uint16_t channel);
 std::optional<std::string> check_add_in(uint16_t base, Family family, bool any_base);
 // A table key under channel/output/input: a decimal number without leading
 // zeros, below `count`.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "fail_safe.h"
 #include "family.h"
 #include "k406.h"
 
@@ -30,6 +31,14 @@ inline void write_outputs(card::Family f, uint16_t base, uint16_t pattern) {
 
 inline uint16_t read_inputs(card::Family f, uint16_t base) {
     return f == card::Family::K406 ? K406_DI(base) : K408_DI(base);
+}
+
+// What a trip writes, in the driver's order: each safe channel in channel
+// order, then the output word. For the ways to the ports without the driver.
+inline void write_safe_state(card::Family f, uint16_t base, const card::SafeState& state) {
+    for (uint16_t ch = 0; ch < card::info(f).channels; ++ch)
+        if (state.codes[ch] != card::kSafeKeep) da_hex(f, base, ch, static_cast<uint16_t>(state.codes[ch]));
+    if (state.outputs != card::kSafeKeep) write_outputs(f, base, static_cast<uint16_t>(state.outputs));
 }
 
 }  // namespace k40x

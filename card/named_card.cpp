@@ -14,6 +14,11 @@ uint16_t count(const NamedCard& card, LineKind kind) {
 
 }  // namespace
 
+bool NamedCard::has_safe_state() const {
+    return safe_outputs || std::any_of(channel_safe.begin(), channel_safe.end(),
+                                       [](const std::optional<float>& v) { return v.has_value(); });
+}
+
 std::string no_range_message(const NamedCard& card, uint16_t channel) {
     const std::string number = std::to_string(channel);
     return card.name + " channel " + number + " has no range: give --range R, or range = \"R\" under [" +

@@ -30,11 +30,17 @@ struct NamedCard {
     std::array<std::string, kDigitalLines> output_labels;
     std::array<std::string, kDigitalLines> input_labels;
     std::optional<uint16_t> outputs;  // the word the outputs hold at load, when known
+    // The safe state a trip writes: a channel's volts (in its range), the
+    // whole output word; none keeps the channel's value, or the outputs'.
+    std::array<std::optional<float>, registers::kK408Channels> channel_safe{};
+    std::optional<uint16_t> safe_outputs;
     bool any_base = false;             // the window may lie outside 0x100..0x3FF
     std::string file;  // where the card is described, for messages
     unsigned line = 0;       // of its table there
     unsigned base_line = 0;  // of its base there
 
+    // Whether the file gives the card a safe state, so it can be armed.
+    bool has_safe_state() const;
     // The channel's own range, else the card's, else none.
     std::optional<uint16_t> channel_range(uint16_t channel) const;
     // The label of a channel or line, "" for none.

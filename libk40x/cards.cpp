@@ -6,13 +6,10 @@
 #include <variant>
 
 #include "cards_file.h"
+#include "cards_handle.h"
 #include "cards_paths.h"
 #include "k40x/k40x.h"
 #include "status.h"
-
-struct k40x_cards {
-    std::vector<card::NamedCard> cards;
-};
 
 namespace {
 

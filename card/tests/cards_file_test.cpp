@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "cards_file.h"
+#include "fail_safe.h"
+#include "range.h"
 
 namespace card {
 namespace {
@@ -62,6 +64,49 @@ TEST(CardsFile, ReadsCardsInFileOrderWithRangesAndLabels) {
 // Each file of the table names its own expected error on its first line,
 // the same line Python and the programs are checked against; "..." stands
 // for the TOML parser's own words, which differ between languages.
+// The card's range comes after its channel's table in the file, and the
+// -10..10 channel's 0 V is mid-scale: the codes come from the library's
+// conversion in each channel's own range.
+TEST(CardsFile, TheSafeStateGivesCodesInEachChannelsRangeAndKeepsTheRest) {
+    const CardsResult result = parse_cards(R"([rig.channel.4]
+range = "0..10"
+safe = 2.5
+[rig.channel.0]
+safe = -10
+[rig]
+family = "K408"
+base = 0x2C0
+range = "-10..10"
+safe_outputs = 0x0
+[bench]
+family = "K406"
+base = 0x300
+range = "0..5"
+)",
+                                           "cards.toml");
+    ASSERT_TRUE(std::holds_alternative<std::vector<NamedCard>>(result)) << error_of(result);
+    const auto& cards = std::get<std::vector<NamedCard>>(result);
+    const NamedCard& rig = *find_card(cards, "rig");
+    const auto state = safe_state(rig);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->codes[0], volts_to_code(3, -10.0f));
+    EXPECT_EQ(state->codes[4], volts_to_code(1, 2.5f));
+    EXPECT_NE(state->codes[4], volts_to_code(3, 2.5f));  // not the card's range
+    for (const size_t kept : {1, 2, 3, 5, 6, 7}) EXPECT_EQ(state->codes[kept], kSafeKeep) << kept;
+    EXPECT_EQ(state->outputs, 0u);
+    // Neither key: no safe state, so the card cannot be armed.
+    EXPECT_FALSE(safe_state(*find_card(cards, "bench")));
+}
+
+TEST(CardsFile, SafeOutputsAloneIsASafeStateThatKeepsEveryChannel) {
+    const CardsResult result = parse_cards("[rig]\nfamily = \"K406\"\nbase = 0x300\nsafe_outputs = 0x8001\n", "c");
+    ASSERT_TRUE(std::holds_alternative<std::vector<NamedCard>>(result)) << error_of(result);
+    const auto state = safe_state(std::get<std::vector<NamedCard>>(result)[0]);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->outputs, 0x8001u);
+    for (const uint32_t code : state->codes) EXPECT_EQ(code, kSafeKeep);
+}
+
 TEST(CardsFile, EveryBadFileOfTheTableGetsItsOneLineError) {
     size_t cases = 0;
     for (const auto& entry : std::filesystem::directory_iterator(K40X_CARDS_CASES)) {

@@ -40,6 +40,40 @@ TEST(CInterface, ACardsFileFaultIsAStatusWithThisThreadsMessageAndLine) {
     std::filesystem::remove(path);
 }
 
+// The simulated card has no driver to trip it: every fail-safe call says
+// so with its own code before anything else, and a bad heartbeat before that.
+TEST(CInterface, FailSafeOnTheSimulatedCardIsRefusedWithItsOwnCode) {
+    const std::string path = scratch("safe.toml",
+                                     "[rig]\nfamily = \"K406\"\nbase = 0x300\nrange = \"0..5\"\n"
+                                     "[rig.channel.2]\nsafe = 5.0\n[plain]\nfamily = \"K408\"\nbase = 0x2C0\n");
+    k40x_cards* cards = nullptr;
+    ASSERT_EQ(k40x_cards_read_file(path.c_str(), &cards), K40X_OK) << k40x_last_error();
+    k40x_safe_state state{};
+    ASSERT_EQ(k40x_cards_safe_state(cards, 0, &state), K40X_OK);
+    EXPECT_EQ(state.codes[2], 0xFFFu);
+    EXPECT_EQ(state.codes[0], K40X_SAFE_KEEP);
+    EXPECT_EQ(state.outputs, K40X_SAFE_KEEP);
+    EXPECT_EQ(k40x_cards_safe_state(cards, 1, &state), K40X_ERR_NO_SAFE_STATE);
+    EXPECT_EQ(std::string(k40x_last_error()).rfind("plain has no safe state: ", 0), 0u) << k40x_last_error();
+    EXPECT_EQ(k40x_cards_safe_state(cards, 2, &state), K40X_ERR_ARGUMENT);
+    k40x_cards_free(cards);
+    std::filesystem::remove(path);
+
+    ASSERT_EQ(setenv("PORTIO_SIM", "/nonexistent.portsim", 1), 0);
+    int fd = -1;
+    EXPECT_EQ(k40x_fail_safe_supported(0x300), 0);
+    EXPECT_EQ(k40x_fail_safe_arm(0x300, &state, 5, &fd), K40X_ERR_ARGUMENT);  // below 10 ms
+    EXPECT_EQ(k40x_fail_safe_arm(0x300, &state, 60001, &fd), K40X_ERR_ARGUMENT);
+    EXPECT_EQ(k40x_fail_safe_arm(0x300, &state, 0, &fd), K40X_ERR_NO_FAIL_SAFE);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(k40x_fail_safe_clear(0x300), K40X_ERR_NO_FAIL_SAFE);
+    k40x_fail_safe status{};
+    EXPECT_EQ(k40x_fail_safe_state(0x300, &status), K40X_ERR_NO_FAIL_SAFE);
+    EXPECT_EQ(std::string(k40x_last_error()), "the card at 0x300 has no fail-safe here: only the kernel driver "
+                                              "has one, and this process does not drive the card through it");
+    unsetenv("PORTIO_SIM");
+}
+
 TEST(CInterface, APortSpaceIsRefusedByKind) {
     const std::string foreign = scratch("foreign", std::string(200000, 'x'));
     k40x_portspace* space = nullptr;

@@ -303,6 +303,88 @@ K40X_API float k40x_ramp_plan_volts(const struct k40x_ramp_plan *plan, uint64_t 
 K40X_API int k40x_realtime_enter(void);
 K40X_API void k40x_realtime_leave(void);
 
+/* ---- Fail-safe arming: a card's outputs fall safe when its program dies ---- */
+
+/*
+ * Only the kernel driver can do this: it writes the safe state and latches
+ * the card ("trips") when the file that armed it is released without a
+ * disarm (exit, crash, SIGKILL), or when a heartbeat is set and no write
+ * reaches the outputs for that long. While tripped, writes are refused with
+ * nothing on the bus until the trip is cleared; reads keep working. These
+ * codes are numbered apart from the others so each feature keeps its own.
+ */
+enum k40x_fail_safe_status {
+	K40X_ERR_NO_FAIL_SAFE = 20,  /* this process does not drive the card through
+					the driver (PORTIO_SIM set, or no /dev/k40x-<base>) */
+	K40X_ERR_NO_SAFE_STATE = 21, /* the cards file gives the card no safe state */
+	K40X_ERR_BUSY = 22,	     /* another file holds the card armed */
+	K40X_ERR_TRIPPED = 23,	     /* the card is tripped: clear it first */
+};
+
+/* In place of a safe code or word: the channel, or the outputs, keep theirs. */
+#define K40X_SAFE_KEEP 0xffffffffU
+
+struct k40x_safe_state {
+	uint32_t codes[8]; /* each channel's 12-bit code on a trip, or K40X_SAFE_KEEP;
+			      K40X_SAFE_KEEP beyond the family's channels */
+	uint32_t outputs;  /* the whole output word 0..0xFFFF, or K40X_SAFE_KEEP */
+};
+
+/*
+ * Card `index`'s safe state from its cards file into *out: each channel's
+ * `safe` volts as the library's own conversion makes them a code in the
+ * channel's range, and `safe_outputs`. K40X_ERR_NO_SAFE_STATE for a card
+ * with neither, K40X_ERR_ARGUMENT past the end. No port is touched.
+ */
+K40X_API int k40x_cards_safe_state(const k40x_cards *cards, size_t index, struct k40x_safe_state *out);
+
+/* Whether this process drives the card at base through the driver (1) or not (0). */
+K40X_API int k40x_fail_safe_supported(uint16_t base);
+
+/*
+ * Arms the card at base with *state and a heartbeat of heartbeat_ms (0:
+ * none; else K40X_HEARTBEAT_MIN_MS..K40X_HEARTBEAT_MAX_MS of the driver's
+ * header, 10..60000): opens /dev/k40x-<base> close-on-exec, so no child
+ * inherits it, and stores that file descriptor in *fd. Closing *fd in any
+ * way but k40x_fail_safe_disarm() trips the card. Nothing reaches the bus.
+ * Results: K40X_OK; K40X_ERR_NO_FAIL_SAFE; K40X_ERR_BUSY; K40X_ERR_TRIPPED;
+ * K40X_ERR_ARGUMENT for a null pointer, a heartbeat out of bounds or a
+ * state the driver refuses; K40X_ERR_SYSTEM (errno kept) when the file
+ * cannot be opened or the driver cannot arm.
+ */
+K40X_API int k40x_fail_safe_arm(uint16_t base, const struct k40x_safe_state *state, unsigned heartbeat_ms,
+				int *fd);
+/*
+ * Disarms the card armed through fd and closes fd (in every case). Nothing
+ * reaches the bus, then or at the close. K40X_OK, or K40X_ERR_SYSTEM (errno
+ * kept: EINVAL when fd does not hold the card armed).
+ */
+K40X_API int k40x_fail_safe_disarm(int fd);
+/*
+ * Clears a trip of the card at base (the device file opened for writing:
+ * the driver's group); a card not tripped stays as it is. Nothing reaches
+ * the bus. K40X_OK, K40X_ERR_NO_FAIL_SAFE, or K40X_ERR_SYSTEM (errno kept).
+ */
+K40X_API int k40x_fail_safe_clear(uint16_t base);
+
+enum k40x_fail_safe_word {
+	K40X_DISARMED = 0,
+	K40X_ARMED = 1,	  /* the line goes on with the holder's pid and heartbeat */
+	K40X_TRIPPED = 2, /* the line goes on with the cause and time of the trip */
+};
+
+struct k40x_fail_safe {
+	int word;	 /* enum k40x_fail_safe_word */
+	char line[128]; /* the driver's whole line, as its fail_safe attribute gives it */
+};
+
+/*
+ * The card's state from the driver's sysfs attribute fail_safe into *out.
+ * K40X_OK; K40X_ERR_NO_FAIL_SAFE; K40X_ERR_SYSTEM when the attribute cannot
+ * be read or says something else. No port is touched.
+ */
+K40X_API int k40x_fail_safe_state(uint16_t base, struct k40x_fail_safe *out);
+
 /*
  * Places kept for what comes next, each with its own block here: fail-safe
  * arming of a card's outputs, kernel-timed output, and input events.
