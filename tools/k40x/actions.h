@@ -17,6 +17,9 @@ int run_doctor(const Command& command, std::ostream& out, std::ostream& err);
 int run_ramp(const Command& command, std::ostream& out, std::ostream& err);
 int run_play(const Command& command, std::ostream& out, std::ostream& err);
 int run_cards(const Command& command, std::ostream& out, std::ostream& err);
+// Runs the command, then returns its status (128 + signal when one ended it).
+int run_arm(const Command& command, std::ostream& out, std::ostream& err);
+int run_safe(const Command& command, std::ostream& out, std::ostream& err);
 
 }  // namespace k40x
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "fail_safe.h"
 #include "numbers.h"
 #include "range.h"
 #include "timed_args.h"
@@ -49,6 +50,8 @@ const std::vector<Syntax>& syntaxes() {
         {Action::Cards, "cards", {}, 0,
          {{"--check", Takes::Nothing}, {"--modprobe", Takes::Nothing}, {"--driver-header", Takes::Nothing},
           {"--json", Takes::Nothing}}},
+        {Action::Arm, "arm", {"CARD"}, 1, {{"--heartbeat"}}},
+        {Action::Safe, "safe", {"CARD"}, 1, {{"--clear", Takes::Nothing}}},
     };
     return table;
 }
@@ -70,6 +73,13 @@ public:
 
     ParseResult parse(const std::vector<std::string_view>& args) {
         if (!split(args)) return error_;
+        if (syntax_.action == Action::Arm && !take_command_line()) return error_;
+        // arm and safe take a name only: the safe state is the cards file's.
+        if ((syntax_.action == Action::Arm || syntax_.action == Action::Safe) && !positionals_.empty() &&
+            card::parse_family(positionals_[0])) {
+            bad("CARD", positionals_[0], "expected the name of a card in the cards file, which gives its safe state");
+            return error_;
+        }
         // A word that is not a family in FAMILY's place is a card's name,
         // standing for FAMILY and BASE, when what follows fits that form.
         std::vector<std::string_view> names = syntax_.positionals;
@@ -118,6 +128,7 @@ private:
             }
             if (arg == "--") {
                 options_end = true;
+                options_end_at_ = positionals_.size();
                 continue;
             }
             const size_t eq = arg.find('=');
@@ -150,6 +161,23 @@ private:
             }
             options_.emplace(name, value);
         }
+        return true;
+    }
+
+    // arm's COMMAND [ARGS...]: everything after "--", which is required so
+    // that the command's own options are never taken for arm's.
+    bool take_command_line() {
+        if (!options_end_at_) {
+            fail("missing -- COMMAND (k40x arm CARD [--heartbeat MS] -- COMMAND [ARGS...])");
+            return false;
+        }
+        const auto first = positionals_.begin() + static_cast<std::ptrdiff_t>(*options_end_at_);
+        if (first == positionals_.end()) {
+            fail("missing COMMAND after --");
+            return false;
+        }
+        command_.command_line.assign(first, positionals_.end());
+        positionals_.erase(first, positionals_.end());
         return true;
     }
 
@@ -285,6 +313,15 @@ private:
             command_.driver_header = true;
         } else if (name == "--json") {
             command_.json = true;
+        } else if (name == "--heartbeat") {
+            const auto ms = parse_decimal(value, card::heartbeat_max_ms());
+            if (!ms || *ms < card::heartbeat_min_ms())
+                return bad(name, value,
+                           "expected milliseconds " + std::to_string(card::heartbeat_min_ms()) + ".." +
+                               std::to_string(card::heartbeat_max_ms()));
+            command_.heartbeat_ms = static_cast<uint32_t>(*ms);
+        } else if (name == "--clear") {
+            command_.clear = true;
         } else if (name == "--timestamps") {
             command_.timestamps = true;
         } else if (const auto expected = take_timed_option(name, value, command_)) {
@@ -393,6 +430,7 @@ private:
     std::vector<std::string_view> positionals_;
     std::map<std::string_view, std::string_view> options_;
     std::string_view volts_text_;
+    std::optional<size_t> options_end_at_;  // where "--" stood among the positionals
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace k40x {
 
-enum class Action { Help, Da, Hex, Do, Di, Watch, Trace, Doctor, Ramp, Play, Cards };
+enum class Action { Help, Da, Hex, Do, Di, Watch, Trace, Doctor, Ramp, Play, Cards, Arm, Safe };
 
 // How di and watch print the input word.
 enum class Format { Hex, Bin, Lines };
@@ -73,6 +73,11 @@ struct Command {
     bool check = false;     // --check: only validate the files
     bool modprobe = false;  // --modprobe: the kernel driver's options line
     bool driver_header = false;  // --driver-header: the cards built into the module
+
+    // arm and safe
+    uint32_t heartbeat_ms = 0;              // arm --heartbeat: 0 for none
+    std::vector<std::string> command_line;  // arm: COMMAND and its ARGS
+    bool clear = false;                     // safe --clear
 };
 
 }  // namespace k40x

@@ -5,7 +5,9 @@
 
 #include "actions.h"
 #include "card_calls.h"
+#include "cards_paths.h"
 #include "doctor_explain.h"
+#include "fail_safe_report.h"
 #include "help.h"
 
 namespace k40x {
@@ -33,6 +35,17 @@ int finish(const Command& c, const Findings& f, int status, std::ostream& out) {
     return status;
 }
 
+// Each named card's fail-safe, as k40x safe shows it; none without a
+// cards file (a bad one is k40x cards --check's to explain).
+void add_fail_safe_lines(std::vector<std::string>& lines) {
+    const card::CardsResult loaded = card::load_cards();
+    const auto* cards = std::get_if<std::vector<card::NamedCard>>(&loaded);
+    if (!cards) return;
+    for (const card::NamedCard& named : *cards)
+        lines.push_back("Fail-safe of " + named.name + ": " + fail_safe_text(named) +
+                        "; safe state: " + safe_state_text(named) + ".");
+}
+
 }  // namespace
 
 int run_doctor(const Command& c, std::ostream& out, std::ostream&) {
@@ -40,6 +53,7 @@ int run_doctor(const Command& c, std::ostream& out, std::ostream&) {
     const Explanation e = explain(probe_system(), c.has_card ? &named : nullptr);
     Findings f;
     f.lines = e.lines;
+    add_fail_safe_lines(f.lines);
     f.way = e.way_text;
     if (!has_port_access()) {
         f.lines.push_back("Result: this process has no port access: " + e.way_text +

@@ -36,6 +36,9 @@ constexpr const char* kOverview =
     "                                           put out rows of volts, N rows a second\n"
     "  cards [--check | --modprobe | --driver-header | --json]\n"
     "                                           list the named cards, check their file\n"
+    "  arm CARD [--heartbeat MS] -- COMMAND [ARGS...]\n"
+    "                                           run COMMAND; the card falls safe when it ends\n"
+    "  safe CARD [--clear]                      show the card's fail-safe, clear a trip\n"
     "\n" K40X_COMMON_TERMS "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kDa =
@@ -230,9 +233,11 @@ constexpr const char* kCards =
     "  range = \"-10..10\"       # every channel's range, unless the channel says otherwise\n"
     "  outputs = 0x0000        # optional: the word the outputs hold when the driver loads\n"
     "  any_base = true         # only for a base outside 0x100..0x3FF (the add-in range)\n"
+    "  safe_outputs = 0x0000   # optional: the whole output word when the card trips\n"
     "  [rig.channel.4]         # analog channel 4\n"
     "  range = \"0..10\"\n"
     "  label = \"heater\"\n"
+    "  safe = 0.0              # optional: volts in its range when the card trips\n"
     "  [rig.output.3]          # digital output line 3\n"
     "  label = \"pump\"\n"
     "  [rig.input.5]           # digital input line 5\n"
@@ -255,6 +260,42 @@ constexpr const char* kCards =
     "\nExit status: 0 good; 1 no cards for --modprobe; 2 a bad cards file (one\n"
     "line names the file, the line and the key).\n";
 
+constexpr const char* kArm =
+    "Usage: k40x arm CARD [--heartbeat MS] -- COMMAND [ARGS...]\n"
+    "Runs COMMAND with the card armed with the safe state its cards file gives\n"
+    "(safe_outputs, and safe under a channel; see k40x cards --help). With the\n"
+    "k40x kernel driver, the driver writes that state and latches the card\n"
+    "(\"trips\") when COMMAND ends, however it ends, and when k40x arm itself\n"
+    "is killed: even SIGKILL. While tripped, every write is refused until\n"
+    "k40x safe CARD --clear; reads keep working. This protects a program that\n"
+    "knows nothing of arming: its own library calls feed the heartbeat.\n"
+    "Without the driver (the simulated card, direct ports, /dev/port), k40x arm\n"
+    "writes the safe state itself when COMMAND ends, and says once on standard\n"
+    "error that a kill of k40x arm itself is not covered there.\n"
+    "\n"
+    "  CARD            a card's name in the cards file (FAMILY BASE has no safe state)\n"
+    "  --heartbeat MS  with the driver, trip also when no write reaches the card's\n"
+    "                  outputs for MS milliseconds, 10..60000 (reads do not count)\n"
+    "  COMMAND         the program to run, after --, found on PATH\n"
+    "\nExit status: COMMAND's, or 128 + the signal that ended it; 1 the card cannot\n"
+    "be armed (armed elsewhere, tripped, no port access); 2 bad command line or a\n"
+    "card without a safe state (COMMAND was not run); 126/127 COMMAND cannot be run\n"
+    "or is not found.\n"
+    "\nExample: k40x arm rig --heartbeat 500 -- k40x ramp rig heater --from 0 --to 8 --rate 0.5\n";
+
+constexpr const char* kSafe =
+    "Usage: k40x safe CARD [--clear]\n"
+    "Shows the card's fail-safe as the k40x kernel driver gives it: disarmed;\n"
+    "armed, by which process and with which heartbeat; or tripped, with the\n"
+    "cause and time of the trip. Then the safe state the cards file gives.\n"
+    "Without the driver, says that the card has no fail-safe here.\n"
+    "\n"
+    "  CARD      a card's name in the cards file\n"
+    "  --clear   clear a trip first, so that writes are taken again (the\n"
+    "            group k40x may); a card not tripped stays as it is\n"
+    "\nExit status: 0 done; 1 no fail-safe here, or the trip cannot be cleared;\n"
+    "2 bad command line.\n";
+
 // The text as written, with {ranges} in place of the range names.
 const char* help_template(Action topic) {
     switch (topic) {
@@ -269,6 +310,8 @@ const char* help_template(Action topic) {
         case Action::Ramp: return kRamp;
         case Action::Play: return kPlay;
         case Action::Cards: return kCards;
+        case Action::Arm: return kArm;
+        case Action::Safe: return kSafe;
     }
     return kOverview;
 }

@@ -41,6 +41,12 @@ int main(int argc, char** argv) {
             return run_play(command, std::cout, std::cerr);
         case Action::Cards:
             return run_cards(command, std::cout, std::cerr);
+        case Action::Arm:
+            // What the command prints comes after what this process printed.
+            std::cout.flush();
+            return run_arm(command, std::cout, std::cerr);
+        case Action::Safe:
+            return run_safe(command, std::cout, std::cerr);
     }
     return kExitUsage;
 }
