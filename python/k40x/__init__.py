@@ -25,8 +25,8 @@ from . import layout, ranges
 from .card import Card
 from .cards import CardsFileError, NamedCard, find_card, load_cards
 from .card_view import CardView
-from .errors import (CardError, ChannelError, ConfigError, LibraryNotFound, NoPortAccess,
-                     OutputsUnknown, PortSpaceFileError)
+from .errors import (CardError, ChannelError, ConfigError, FailSafeError, LibraryNotFound,
+                     NoPortAccess, OutputsUnknown, PortSpaceFileError)
 from .layout import Layout
 from .legacy import LegacyCard
 from .portspace import Access, SimulatedPortSpace
@@ -41,6 +41,7 @@ __all__ = [
     "CardsFileError",
     "ChannelError",
     "ConfigError",
+    "FailSafeError",
     "Interrupted",
     "LAYOUTS",
     "Lateness",

@@ -17,6 +17,10 @@ OK = 0
 ERR_CARDS_FILE = 2
 ERR_PORT_SPACE = 3
 ERR_SYSTEM = 4
+ERR_ARGUMENT = 1
+ERR_NO_FAIL_SAFE = 20
+ERR_NO_SAFE_STATE = 21
+SAFE_KEEP = 0xFFFFFFFF
 RUN_CATCH_SIGINT = 1
 NO_LIMIT = 2**64 - 1
 FAMILIES = {"K406": 0, "K408": 1, "K408 legacy": 2}  # the C interface's numbering
@@ -39,6 +43,10 @@ class NamedCardInfo(ctypes.Structure):
                 ("channel_ranges", _int * 8), ("channel_labels", _str * 8),
                 ("output_labels", _str * 16), ("input_labels", _str * 16), ("file", _str),
                 ("line", _uint), ("base_line", _uint)]
+
+
+class SafeState(ctypes.Structure):
+    _fields_ = [("codes", _u32 * 8), ("outputs", _u32)]
 
 
 class AccessInfo(ctypes.Structure):
@@ -104,6 +112,9 @@ LIBK40X = _library.LibraryFile("libk40x.so.0", "libk40x0", (
     ("k40x_cards_get", (_handle, _size, _p(NamedCardInfo)), _int),
     ("k40x_cards_free", (_handle,), None),
     ("k40x_same_name", (_str, _str), _int),
+    ("k40x_cards_safe_state", (_handle, _size, _p(SafeState)), _int),
+    ("k40x_fail_safe_arm", (_u16, _p(SafeState), _uint, _p(_int)), _int),
+    ("k40x_fail_safe_disarm", (_int,), _int),
     ("k40x_portspace_open", (_str, _int, _p(_handle)), _int),
     ("k40x_portspace_close", (_handle,), None),
     ("k40x_portspace_default_capacity", (), _u32),

@@ -6,6 +6,7 @@ import ctypes
 from typing import SupportsIndex
 
 from . import _checks, _library
+from ._fail_safe import FailSafe
 from ._lines import DigitalLines
 from ._timed_output import TimedOutput
 from .errors import (ERR_CHANNEL, ERR_CONFIG_CODE, ERR_PORT_ACCESS, CardError, ChannelError,
@@ -16,13 +17,14 @@ from .ranges import config_code, ranges
 __all__ = ["Card"]
 
 
-class Card(DigitalLines, TimedOutput):
+class Card(DigitalLines, TimedOutput, FailSafe):
     """One card at a base port address, driven through libK406.
 
     ``family`` is "K406" (6 channels) or "K408" (8 channels). Opening loads
     the library and raises NoPortAccess when this process cannot reach the
     ports; every call then goes straight to the card. ``ramp`` and ``play``
-    put out volts at timed updates (see TimedOutput).
+    put out volts at timed updates (see TimedOutput). On a card opened by
+    name, ``with card.armed():`` makes it fall safe if the block fails.
     """
 
     _library_file = _library.K406

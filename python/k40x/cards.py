@@ -48,6 +48,10 @@ class NamedCard:
     file: str = ""
     line: int = 0  # of its table
     base_line: int = 0
+    # The safe state a trip writes, as libk40x gives it: each safe channel's
+    # code, the output word; None when the file gives the card none.
+    safe_state: _native.SafeState | None = field(default=None, repr=False, compare=False)
+    no_safe_state: str = field(default="", repr=False, compare=False)  # why not, when None
 
     def channel_range(self, channel: int) -> int | None:
         """The channel's own range's config code, else the card's, else None."""
@@ -65,18 +69,23 @@ class NamedCard:
         return f"0x{self.base:X}..0x{self.base + layouts()[self.family].window - 1:X}"
 
 
-def _card(info: _native.NamedCardInfo) -> NamedCard:
+def _card(info: _native.NamedCardInfo, handle: ctypes.c_void_p, index: int) -> NamedCard:
     def labelled(labels: ctypes.Array[ctypes.c_char_p]) -> dict[int, str]:
         return {n: _native.text(label) for n, label in enumerate(labels) if label}
 
     family = _FAMILY_NAMES[info.family]
     channels = range(layouts()[family].channels)
+    state = _native.SafeState()
+    safe: _native.SafeState | None = state
+    no_safe = ""
+    if _native.lib().k40x_cards_safe_state(handle, index, ctypes.byref(state)) != _native.OK:
+        safe, no_safe = None, _native.last_error()
     return NamedCard(
         _native.text(info.name), family, info.base, None if info.range < 0 else info.range,
         {n: info.channel_ranges[n] for n in channels if info.channel_ranges[n] >= 0},
         {"channel": labelled(info.channel_labels), "output": labelled(info.output_labels),
          "input": labelled(info.input_labels)},
-        _native.text(info.file), info.line, info.base_line)
+        _native.text(info.file), info.line, info.base_line, safe, no_safe)
 
 
 def _cards(status: int, handle: ctypes.c_void_p, path: str | None) -> list[NamedCard]:
@@ -90,7 +99,7 @@ def _cards(status: int, handle: ctypes.c_void_p, path: str | None) -> list[Named
         for index in range(library.k40x_cards_count(handle)):
             info = _native.NamedCardInfo()
             library.k40x_cards_get(handle, index, ctypes.byref(info))
-            cards.append(_card(info))
+            cards.append(_card(info, handle, index))
         return cards
     finally:
         library.k40x_cards_free(handle)

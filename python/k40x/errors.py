@@ -9,6 +9,7 @@ __all__ = [
     "CardError",
     "ChannelError",
     "ConfigError",
+    "FailSafeError",
     "LibraryNotFound",
     "NoPortAccess",
     "OutputsUnknown",
@@ -62,3 +63,15 @@ class OutputsUnknown(RuntimeError):
     The outputs cannot be read back; write the whole word once with
     ``write_outputs`` (or use a simulated card) before setting single lines.
     """
+
+
+class FailSafeError(RuntimeError):
+    """The driver refused to arm or disarm the card; ``code`` is libk40x's result.
+
+    ``K40X_ERR_BUSY`` (22): another program holds the card armed;
+    ``K40X_ERR_TRIPPED`` (23): the card is tripped (``k40x safe NAME --clear``).
+    """
+
+    def __init__(self, message: str, code: int) -> None:
+        super().__init__(message)
+        self.code = code
