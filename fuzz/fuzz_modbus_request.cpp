@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Node k408(card::Family::K408, 0x300, {2, 2, 2, 2, 2, 2, 2, 2}, std::nullopt);
     static modbus_t* ctx = modbus_new_tcp("127.0.0.1", MODBUS_TCP_DEFAULT_PORT);
     static modbus_mapping_t* scratch = modbus_mapping_new(
-        modbus_node::kLines, modbus_node::kLines, modbus_node::kHoldingSpan,
+        modbus_node::kBitSpan, modbus_node::kBitSpan, modbus_node::kHoldingSpan,
         modbus_node::kInputRegisters);
     if (size == 0 || !ctx || !scratch) return 0;
     Node& node = data[0] & 1 ? k408 : k406;

@@ -15,6 +15,7 @@
 #include "node.h"
 #include "options.h"
 #include "server.h"
+#include "service_manager.h"
 
 int main(int argc, char** argv) {
     using namespace modbus_node;
@@ -53,10 +54,18 @@ int main(int argc, char** argv) {
 
     Node node(options.family, options.base, options.start_ranges, options.watchdog,
               card::simulated_outputs(options.family, options.base));
+    KernelArming arming(options.card_name.value_or("the card"), options.base, options.armed_state);
+    node.set_fail_safe(&arming, options.latch);
     Server server(options, node);
     if (stop_fd < 0 || !server.listen()) return 1;
+    arming.arm();
     std::thread watchdog(&Node::run_watchdog, &node);
-    server.run(stop_fd);
+    notify_ready();
+    server.run(stop_fd, alive_interval_ms(), [&node] {
+        node.check_alive();
+        notify_alive();
+    });
+    notify_stopping();
     node.stop();
     watchdog.join();
     log_line("stopped");

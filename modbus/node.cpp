@@ -30,8 +30,43 @@ Node::Node(card::Family family, uint16_t base, const std::array<uint16_t, 8>& st
     ranges_ = start_ranges;
 }
 
+void Node::set_fail_safe(KernelArming* arming, bool latch) {
+    std::lock_guard lock(mutex_);
+    arming_ = arming;
+    latch_ = latch;
+}
+
+bool Node::tripped_locked() const { return latched_ || (arming_ && arming_->tripped()); }
+
+bool Node::tripped() {
+    std::lock_guard lock(mutex_);
+    return tripped_locked();
+}
+
+bool Node::refuses_write() const {
+    if (!tripped_locked()) return false;
+    log_line(std::string("write refused: the card is tripped") +
+             (latched_ ? " (the watchdog's safe state is latched)" : " (by the kernel driver)") +
+             "; write 1 to coil 100 to clear it");
+    return true;
+}
+
+uint8_t Node::write_trip_coil(bool on) {
+    std::lock_guard lock(mutex_);
+    if (!on) return 0;
+    if (arming_ && !arming_->clear()) return MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE;
+    if (latched_) log_line("fail-safe: the watchdog's latch cleared");
+    latched_ = false;
+    // The watchdog starts over from now.
+    wrote();
+    return 0;
+}
+
+void Node::check_alive() { std::lock_guard lock(mutex_); }
+
 uint8_t Node::write_coils(unsigned first, unsigned count, uint32_t bits) {
     std::lock_guard lock(mutex_);
+    if (refuses_write()) return MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE;
     const uint32_t mask = ((1u << count) - 1) << first;
     if (!outputs_ && mask != 0xFFFF) {
         log_line("coils refused: the other outputs are unknown (they cannot be read back), so this "
@@ -47,6 +82,7 @@ uint8_t Node::write_coils(unsigned first, unsigned count, uint32_t bits) {
 
 uint8_t Node::write_registers(unsigned first, unsigned count, const uint16_t* values) {
     std::lock_guard lock(mutex_);
+    if (refuses_write()) return MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE;
     const Block block = *holding_block(first, count, channels_);
     const unsigned first_channel = first % 100;
     for (unsigned i = 0; i < count; ++i) {
@@ -84,6 +120,7 @@ void Node::copy_to(modbus_mapping_t* mapping, bool read_card) {
     std::lock_guard lock(mutex_);
     const uint16_t outputs = outputs_.value_or(0);
     for (unsigned i = 0; i < kLines; ++i) mapping->tab_bits[i] = (outputs >> i) & 1;
+    mapping->tab_bits[kTripAddress] = 0;  // the clearing coil holds nothing
     for (unsigned ch = 0; ch < channels_; ++ch) {
         mapping->tab_registers[kCodeBlock + ch] = codes_[ch];
         mapping->tab_registers[kRangeBlock + ch] = ranges_[ch];
@@ -93,6 +130,7 @@ void Node::copy_to(modbus_mapping_t* mapping, bool read_card) {
     const uint16_t inputs = k40x::read_inputs(family_, base_);
     for (unsigned i = 0; i < kLines; ++i) mapping->tab_input_bits[i] = (inputs >> i) & 1;
     mapping->tab_input_registers[0] = inputs;
+    mapping->tab_input_bits[kTripAddress] = tripped_locked();
 }
 
 void Node::wrote() {
@@ -123,6 +161,10 @@ void Node::write_safe_state() {
         write_millivolts(ch, *mv);
         line += ", channel " + std::to_string(ch) + " " + std::to_string(*mv) + " mV";
     }
+    if (latch_) {
+        latched_ = true;
+        line += "; latched: writes are refused until coil 100 is written 1";
+    }
     log_line(line);
 }
 
@@ -141,7 +183,7 @@ void Node::run_watchdog() {
             watchdog_wakeup_.wait_until(lock, due);
             continue;
         }
-        write_safe_state();
+        if (!latched_) write_safe_state();
         safe_state_written_ = true;
     }
 }

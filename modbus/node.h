@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "family.h"
+#include "kernel_arming.h"
 #include "options.h"
 
 struct _modbus_mapping_t;
@@ -44,6 +45,19 @@ public:
     // with read_card, first reads the card's inputs into it too.
     void copy_to(_modbus_mapping_t* mapping, bool read_card);
 
+    // The fail-safe: the card's arming in the kernel driver (null: none),
+    // and whether the watchdog's safe state latches. Before any connection.
+    void set_fail_safe(KernelArming* arming, bool latch);
+    // Discrete input kTripAddress: the kernel tripped the card, or the
+    // watchdog's safe state is latched.
+    bool tripped();
+    // Coil kTripAddress: `on` clears a trip and a latch (0 does nothing);
+    // returns 0, or exception 4 when the driver refuses.
+    uint8_t write_trip_coil(bool on);
+    // Takes the card's lock and gives it back: returns only while no
+    // connection hangs holding it, for the service manager's watchdog.
+    void check_alive();
+
     // Writes the safe state whenever no write came for the watchdog's time,
     // once until the next write; returns when stop() is called. Does nothing
     // without a watchdog.
@@ -54,6 +68,8 @@ private:
     void wrote();  // a write was carried out: re-arms the watchdog
     void write_millivolts(unsigned channel, int16_t millivolts);
     void write_safe_state();
+    bool tripped_locked() const;
+    bool refuses_write() const;  // tripped: logs why
 
     const card::Family family_;
     const uint16_t base_;
@@ -64,6 +80,9 @@ private:
     std::condition_variable watchdog_wakeup_;
     bool stopping_ = false;
     bool safe_state_written_ = false;
+    KernelArming* arming_ = nullptr;
+    bool latch_ = false;
+    bool latched_ = false;
     std::chrono::steady_clock::time_point last_write_;
 
     std::optional<uint16_t> outputs_;  // the outputs cannot be read back

@@ -39,6 +39,16 @@ std::string usage_text() {
     "  --safe-millivolts LIST      and these millivolts: one value for every\n"
     "                              channel, or one per channel, comma-separated,\n"
     "                              empty to leave a channel as it is\n"
+    "  --latch                   the watchdog's safe state stays, every write\n"
+    "                            refused, until coil 100 is written 1 (as a\n"
+    "                            kernel trip does)\n"
+    "\n"
+    "With the k40x kernel driver, the card is armed while the server runs when\n"
+    "the cards file gives CARD a safe state (safe_outputs, safe), or else with\n"
+    "--safe-outputs and --safe-millivolts: a crash of the server trips it.\n"
+    "Discrete input 100 reads 1 while the card is tripped; coil 100 written 1\n"
+    "clears the trip (a write: --read-only refuses it).\n"
+    "\n"
     "  --allow-no-access         start even without port access\n"
     "  --verbose                 log every request\n"
     "  --help                    this text\n"
@@ -115,6 +125,7 @@ private:
     std::optional<card::NamedCard> named_;  // the card, when given by name
     std::optional<std::string_view> instance_;
     std::optional<UsageError> option(std::string_view name, std::string_view value);
+    std::optional<card::SafeState> armed_state() const;
     std::optional<UsageError> check_watchdog(std::optional<std::string_view> outputs,
                                              std::optional<std::string_view> millivolts);
 
@@ -193,6 +204,20 @@ std::optional<UsageError> Parser::check_watchdog(std::optional<std::string_view>
     return std::nullopt;
 }
 
+std::optional<card::SafeState> Parser::armed_state() const {
+    if (named_ && named_->has_safe_state()) return card::safe_state(*named_);
+    if (!options_.watchdog) return std::nullopt;
+    const SafeState& safe = *options_.watchdog;
+    card::SafeState state{};
+    state.codes.fill(card::kSafeKeep);
+    for (unsigned ch = 0; ch < card::info(options_.family).channels; ++ch)
+        if (safe.millivolts[ch])  // as the watchdog writes them: through the library's conversion
+            state.codes[ch] = card::volts_to_code(options_.start_ranges[ch],
+                                                  static_cast<float>(*safe.millivolts[ch]) / 1000.0f);
+    state.outputs = safe.outputs;
+    return state;
+}
+
 std::variant<Options, UsageError> Parser::run(const std::vector<std::string_view>& args) {
     std::vector<std::string_view> positional;
     std::optional<std::string_view> safe_outputs, safe_millivolts;
@@ -212,6 +237,8 @@ std::variant<Options, UsageError> Parser::run(const std::vector<std::string_view
             options_.allow_no_access = true;
         } else if (arg == "--verbose") {
             options_.verbose = true;
+        } else if (arg == "--latch") {
+            options_.latch = true;
         } else if (arg.starts_with("--")) {
             static constexpr std::string_view kWithValue[] = {
                 "--listen", "--allow", "--max-clients", "--idle-timeout", "--range",
@@ -244,6 +271,8 @@ std::variant<Options, UsageError> Parser::run(const std::vector<std::string_view
         return UsageError{"expected FAMILY BASE or CARD (see --help)"};
     if (card_error) return *card_error;
     if (auto error = check_watchdog(safe_outputs, safe_millivolts)) return *error;
+    if (options_.latch && !options_.watchdog) return UsageError{"--latch needs --watchdog"};
+    options_.armed_state = armed_state();
     if (!options_.allow_given) options_.allow = AddressFilter::loopback_only();
     return options_;
 }

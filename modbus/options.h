@@ -14,6 +14,7 @@
 
 #include "address_filter.h"
 #include "card_argument.h"
+#include "fail_safe.h"
 #include "family.h"
 
 namespace modbus_node {
@@ -40,6 +41,10 @@ struct Options {
     std::optional<std::string> card_name;     // the card was given by its name
     std::vector<std::string> warnings;        // logged at start
     std::optional<SafeState> watchdog;
+    bool latch = false;  // the watchdog's safe state latches until coil 100 clears it
+    // The safe state the card is armed with in the kernel driver: the cards
+    // file's, else the watchdog's --safe-… values; none arms nothing.
+    std::optional<card::SafeState> armed_state;
     bool allow_no_access = false;
     bool verbose = false;
     bool help = false;

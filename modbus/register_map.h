@@ -1,7 +1,9 @@
 // Where each Modbus object of the card lives. Coils 0..15 are the digital
 // outputs, discrete inputs 0..15 the digital inputs, input register 0 the
 // input word; holding registers come in three blocks of one register per
-// channel: raw code, range (config code), millivolts.
+// channel: raw code, range (config code), millivolts. Discrete input 100
+// says the card is tripped (its fail-safe wrote the safe state and refuses
+// writes); writing 1 to coil 100 clears the trip.
 #ifndef MODBUS_REGISTER_MAP_H
 #define MODBUS_REGISTER_MAP_H
 
@@ -12,6 +14,8 @@
 namespace modbus_node {
 
 inline constexpr unsigned kLines = 16;            // coils, discrete inputs
+inline constexpr unsigned kTripAddress = 100;     // the tripped input, the clearing coil
+inline constexpr unsigned kBitSpan = kTripAddress + 1;  // past the highest coil and discrete input
 inline constexpr unsigned kInputRegisters = 1;
 inline constexpr uint16_t kCodeBlock = 0;
 inline constexpr uint16_t kRangeBlock = 100;

@@ -47,7 +47,10 @@ unsigned expected_size(int function, const uint8_t* data, unsigned size) {
 // Exception code for the request, 0 when it may be carried out.
 uint8_t check(int function, const Fields& f, unsigned channels) {
     const auto quantity_ok = [&](unsigned max) { return f.quantity >= 1 && f.quantity <= max; };
-    const auto lines_ok = [&] { return f.address + f.quantity <= kLines; };
+    // The card's lines, or the one fail-safe bit alone.
+    const auto lines_ok = [&] {
+        return f.address + f.quantity <= kLines || (f.address == kTripAddress && f.quantity == 1);
+    };
     const auto holding_ok = [&] { return holding_block(f.address, f.quantity, channels).has_value(); };
     constexpr uint8_t value = MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
     constexpr uint8_t address = MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
@@ -95,10 +98,12 @@ Fields read_fields(int function, const uint8_t* data) {
 uint8_t carry_out(int function, const Fields& f, const uint8_t* data, Node& node) {
     switch (function) {
         case MODBUS_FC_WRITE_SINGLE_COIL:
+            if (f.address == kTripAddress) return node.write_trip_coil(f.value != 0);
             return node.write_coils(f.address, 1, f.value ? 1 : 0);
         case MODBUS_FC_WRITE_MULTIPLE_COILS: {
             uint32_t bits = 0;
             for (unsigned i = 0; i < f.byte_count; ++i) bits |= uint32_t{data[5 + i]} << (8 * i);
+            if (f.address == kTripAddress) return node.write_trip_coil((bits & 1) != 0);
             return node.write_coils(f.address, f.quantity, bits);
         }
         case MODBUS_FC_WRITE_SINGLE_REGISTER: {

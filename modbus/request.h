@@ -25,8 +25,8 @@ struct RequestPolicy {
 // connection is closed, and only that one.
 enum class After { KeepOpen, Close };
 
-// `scratch` is the connection's own mapping (modbus_mapping_new(16, 16,
-// kHoldingSpan, 1)): replies are built from a copy, so no connection sends
+// `scratch` is the connection's own mapping (modbus_mapping_new(kBitSpan,
+// kBitSpan, kHoldingSpan, 1)): replies are built from a copy, so no connection sends
 // while holding the node's lock. `peer` names the client in log lines.
 After answer(_modbus* ctx, const uint8_t* frame, int length, Node& node,
              _modbus_mapping_t* scratch, const RequestPolicy& policy, const std::string& peer);

@@ -90,10 +90,11 @@ bool Server::listen() {
     return true;
 }
 
-void Server::run(int stop_fd) {
+void Server::run(int stop_fd, int tick_ms, const std::function<void()>& tick) {
     pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
     while (true) {
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (tick) tick();
+        if (poll(fds, 2, tick_ms) < 0 && errno != EINTR) break;
         if (fds[1].revents) break;
         if (fds[0].revents & POLLIN) accept_one();
     }
@@ -156,7 +157,7 @@ std::string Server::converse(int fd, const std::string& peer) {
     // The context only frames on an accepted socket: it never connects.
     std::unique_ptr<modbus_t, ContextDeleter> ctx(modbus_new_tcp("127.0.0.1", MODBUS_TCP_DEFAULT_PORT));
     std::unique_ptr<modbus_mapping_t, MappingDeleter> scratch(
-        modbus_mapping_new(kLines, kLines, kHoldingSpan, kInputRegisters));
+        modbus_mapping_new(kBitSpan, kBitSpan, kHoldingSpan, kInputRegisters));
     if (!ctx || !scratch) return "out of memory";
     modbus_set_socket(ctx.get(), fd);
     const timeval idle = to_timeval(options_.idle_seconds);

@@ -5,6 +5,7 @@
 #define MODBUS_SERVER_H
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -25,8 +26,10 @@ public:
     bool listen();
 
     // Accepts connections until `stop_fd` becomes readable, then closes every
-    // connection and returns once their threads are done.
-    void run(int stop_fd);
+    // connection and returns once their threads are done. `tick` (may be
+    // empty) runs on every turn of the loop, at least every tick_ms (-1:
+    // only when something happens).
+    void run(int stop_fd, int tick_ms = -1, const std::function<void()>& tick = {});
 
 private:
     void accept_one();
