@@ -373,7 +373,13 @@ int k40x_stream_setup(struct k40x_card *card, struct iio_dev *indio_dev)
 	if (ret)
 		return ret;
 
-	s->trig = devm_iio_trigger_alloc(card->dev, "%s-timer", card->name);
+	/*
+	 * No owner: a trigger set as current_trigger holds its owner, and
+	 * this one serves only the card's own device, so the module would
+	 * hold itself. A running stream holds the module all the same.
+	 */
+	s->trig = __devm_iio_trigger_alloc(card->dev, NULL, "%s-timer",
+					   card->name);
 	if (!s->trig)
 		return -ENOMEM;
 	s->trig->ops = &k40x_stream_trigger_ops;
