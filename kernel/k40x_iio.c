@@ -231,7 +231,7 @@ static const struct iio_chan_spec_ext_info k40x_iio_ext_info[] = {
 	.scan_index = (c),						\
 	.scan_type = {							\
 		.sign = 'u',						\
-		.realbits = 12,						\
+		.realbits = K40X_CODE_BITS,				\
 		.storagebits = 16,					\
 		.endianness = IIO_LE,					\
 	},								\

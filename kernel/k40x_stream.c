@@ -390,6 +390,8 @@ int k40x_stream_setup(struct k40x_card *card, struct iio_dev *indio_dev)
 		dev_err(card->dev, "cannot add its timer trigger (%d)\n", ret);
 		return ret;
 	}
+	/* The only trigger the device takes is its trigger from the start. */
+	indio_dev->trig = iio_trigger_get(s->trig);
 	ret = devm_iio_triggered_buffer_setup_ext(card->dev, indio_dev, NULL,
 						  k40x_stream_tick,
 						  IIO_BUFFER_DIRECTION_OUT,

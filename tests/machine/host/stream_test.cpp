@@ -54,7 +54,13 @@ const std::vector<Scan> kFileScans = {{0x111, 0xF01}, {0x222, 0xE02}, {0x333, 0x
 TEST(KernelTimedOutput, IioWritedevPlaysExactlyTheFilesScansInOrder) {
     EXPECT_EQ(accesses("stream-writedev"), scan_writes(kFileScans, 1));
     // Each channel reads back the last scan's code: 0x888 and 0x808.
-    EXPECT_EQ(lines("stream-writedev"), (Lines{"exit 0", "scans 8", "2184", "2056"}));
+    EXPECT_EQ(lines("stream-writedev"),
+              (Lines{"exit 0", "scans 8", "in the lateness histogram 8", "2184", "2056"}));
+}
+
+TEST(KernelTimedOutput, TicksWithAnEmptyBufferWriteNothing) {
+    EXPECT_EQ(lines("stream-underrun"), (Lines{"scans 0"}));
+    EXPECT_TRUE(accesses("stream-underrun").empty());
 }
 
 // Four scans on channel 0, taken once from the buffer, then played again
