@@ -25,7 +25,10 @@
 struct device;
 struct gpio_chip;
 struct k40x_events;
+struct k40x_stream;
 struct attribute_group;
+struct iio_dev;
+struct iio_trigger;
 
 /* One family's facts, from uapi/k40x_card.h. */
 struct k40x_family_facts {
@@ -87,6 +90,7 @@ struct k40x_card {
 	u8 written[K40X_MAX_WINDOW];
 	u32 written_known;
 	struct k40x_events *events;	/* the input lines' edge events */
+	struct k40x_stream *stream;	/* kernel-timed output */
 };
 
 /* One byte to the register at offset, remembered; card->lock held. */
@@ -96,6 +100,14 @@ static inline void k40x_write(struct k40x_card *card, unsigned int offset,
 	outb(value, card->base + offset);
 	card->written[offset] = value;
 	card->written_known |= BIT(offset);
+}
+
+/* Channel c's 12-bit code: bits 11..8, then 7..0; card->lock held. */
+static inline void k40x_write_code(struct k40x_card *card, unsigned int c,
+				   u16 code)
+{
+	k40x_write(card, K40X_ANALOG_HIGH(c), code >> 8);
+	k40x_write(card, K40X_ANALOG_LOW(c), code & 0xff);
 }
 
 /*
@@ -144,6 +156,17 @@ void k40x_iio_init(void);
  */
 int k40x_events_setup(struct k40x_card *card, struct gpio_chip *gc);
 extern const struct attribute_group *k40x_events_groups[];
+
+/*
+ * Kernel-timed output on the card's IIO device (before it is registered):
+ * its output buffer and its timer trigger, removed with the card.
+ * k40x_stream_group: the device's stream_* attributes; the device takes
+ * no trigger but its own (k40x_stream_validate_trigger).
+ */
+int k40x_stream_setup(struct k40x_card *card, struct iio_dev *indio_dev);
+int k40x_stream_validate_trigger(struct iio_dev *indio_dev,
+				 struct iio_trigger *trig);
+extern const struct attribute_group k40x_stream_group;
 
 /* The platform driver that sets up each card's device. */
 extern struct platform_driver k40x_card_driver;

@@ -149,7 +149,6 @@ static int k40x_iio_write_raw(struct iio_dev *indio_dev,
 {
 	struct k40x_iio *priv = iio_priv(indio_dev);
 	struct k40x_card *card = priv->card;
-	unsigned int high = K40X_ANALOG_HIGH(chan->channel);
 	int r;
 
 	switch (mask) {
@@ -157,8 +156,7 @@ static int k40x_iio_write_raw(struct iio_dev *indio_dev,
 		if (val < 0 || val > K40X_CODE_MAX || val2)
 			return -EINVAL;
 		mutex_lock(&card->lock);
-		k40x_write(card, high, val >> 8);
-		k40x_write(card, K40X_ANALOG_LOW(chan->channel), val & 0xff);
+		k40x_write_code(card, chan->channel, val);
 		mutex_unlock(&card->lock);
 		return 0;
 	case IIO_CHAN_INFO_SCALE:
@@ -230,6 +228,13 @@ static const struct iio_chan_spec_ext_info k40x_iio_ext_info[] = {
 			      BIT(IIO_CHAN_INFO_OFFSET),		\
 	.info_mask_shared_by_type_available = BIT(IIO_CHAN_INFO_SCALE),	\
 	.ext_info = k40x_iio_ext_info,					\
+	.scan_index = (c),						\
+	.scan_type = {							\
+		.sign = 'u',						\
+		.realbits = K40X_CODE_BITS,				\
+		.storagebits = 16,					\
+		.endianness = IIO_LE,					\
+	},								\
 }
 
 static const struct iio_chan_spec k40x_iio_channels[K40X_MAX_CHANNELS] = {
@@ -243,6 +248,8 @@ static const struct iio_info k40x_iio_info = {
 	.read_avail = k40x_iio_read_avail,
 	.write_raw = k40x_iio_write_raw,
 	.write_raw_get_fmt = k40x_iio_write_raw_get_fmt,
+	.validate_trigger = k40x_stream_validate_trigger,
+	.attrs = &k40x_stream_group,
 };
 
 int k40x_iio_register(struct k40x_card *card, const u8 *range)
@@ -262,6 +269,10 @@ int k40x_iio_register(struct k40x_card *card, const u8 *range)
 	indio_dev->modes = INDIO_DIRECT_MODE;
 	indio_dev->channels = k40x_iio_channels;
 	indio_dev->num_channels = card->family->channels;
+	iio_device_set_drvdata(indio_dev, card);
+	ret = k40x_stream_setup(card, indio_dev);
+	if (ret)
+		return ret;
 	ret = devm_iio_device_register(card->dev, indio_dev);
 	if (ret)
 		dev_err(card->dev, "cannot add its IIO device (%d)\n", ret);

@@ -32,6 +32,7 @@
 #define K40X_ANALOG_HIGH(c) (2 * (c))
 #define K40X_ANALOG_LOW(c) (2 * (c) + 1)
 #define K40X_CODE_MAX 4095
+#define K40X_CODE_BITS 12
 
 /* K406: outputs 7..0 at 0x0d and 15..8 at 0x0c; inputs 7..0 at 0x0f, 15..8 at 0x0e. */
 #define K40X_K406_OUT_LOW 0x0d

@@ -188,7 +188,14 @@ TEST(Devices, IioInfoListsEveryChannelOfBothCards) {
     EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& l) { return l.ends_with("offset value: 0"); }));
     EXPECT_TRUE(has("raw ERROR: No data available (61)"));
     EXPECT_TRUE(has("6 channels found:"));
-    for (unsigned c = 0; c < 8; ++c) EXPECT_TRUE(has("voltage" + std::to_string(c) + ":  (output)")) << c;
+    // Each channel an output and a scan element of the card's output buffer.
+    for (unsigned c = 0; c < 8; ++c) {
+        const std::string n = std::to_string(c);
+        EXPECT_TRUE(has("voltage" + n + ":  (output, index: " + n + ", format: le:u12/16>>0)")) << c;
+    }
+    // Each card's own timer trigger, set from the load on.
+    EXPECT_TRUE(has("Current trigger: trigger0(k40x-2c0-timer)"));
+    EXPECT_TRUE(has("Current trigger: trigger1(k40x-300-timer)"));
     EXPECT_TRUE(has("range_available value: 0..5 0..10 -5..5 -10..10"));
     EXPECT_TRUE(has("scale value: 1.221001221"));
     EXPECT_EQ(out.back(), "exit 0");
