@@ -73,14 +73,22 @@ static void report_unknown_word(struct k40x_card *card)
 
 /*
  * Sets the output lines in mask to bits and writes the whole word, low
- * byte then high byte, keeping every line not in mask.
+ * byte then high byte, keeping every line not in mask. Refused while the
+ * card's fail-safe is tripped.
  */
 static int set_outputs(struct k40x_card *card, u16 mask, u16 bits)
 {
 	const struct k40x_family_facts *f = card->family;
 	u16 word;
 
+	int ret;
+
 	mutex_lock(&card->lock);
+	ret = k40x_may_write(card);
+	if (ret) {
+		mutex_unlock(&card->lock);
+		return ret;
+	}
 	if (~known_outputs(card) & ~mask & K40X_OUTPUT_LINES) {
 		mutex_unlock(&card->lock);
 		report_unknown_word(card);
@@ -89,6 +97,7 @@ static int set_outputs(struct k40x_card *card, u16 mask, u16 bits)
 	word = (written_outputs(card) & ~mask) | (bits & mask);
 	k40x_write(card, f->out_low, word & 0xff);
 	k40x_write(card, f->out_high, word >> 8);
+	k40x_output_written(card);
 	mutex_unlock(&card->lock);
 	return 0;
 }
