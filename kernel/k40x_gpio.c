@@ -18,6 +18,10 @@
  * cannot even be requested while the word is unknown: the request is the
  * last point that can still report the refusal.
  *
+ * While the card's fail-safe is tripped, sets write nothing: refused with
+ * ESHUTDOWN where they can fail (an output request's first value always,
+ * every set from 6.17), and said once in the kernel log. Reads go on.
+ *
  * The input lines can signal edges, through the interrupt chip of
  * k40x_events.c; the output lines cannot.
  */
