@@ -166,14 +166,15 @@ bool gpio_write(const PortAccess& a) { return a.kind == 'W' && (a.port == 0x30D 
 bool iio_write(const PortAccess& a) { return a.kind == 'W' && (a.port == 0x300 || a.port == 0x301); }
 bool input_read(const PortAccess& a) { return a.kind == 'R' && (a.port == 0x30E || a.port == 0x30F); }
 
-// A 1.5 s heartbeat on the K406 stays fed through two seconds of gpioset
-// alone, then two of IIO raw writes alone; gpioget of an input alone lets
-// it trip, writing the safe outputs (0). The holder's disarm then fails.
+// A 2.5 s heartbeat on the K406 stays fed through three seconds of
+// gpioset alone, then three of IIO raw writes alone; gpioget of an input
+// alone lets it trip, writing the safe outputs (0). The holder's disarm
+// then fails.
 TEST(FailSafe, GpioSetsAndIioWritesFeedTheHeartbeatAndReadsDoNot) {
     const Lines& out = lines("failsafe-feed");
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0].rfind("fail_safe: armed pid=", 0), 0u) << out[0];
-    EXPECT_NE(out[0].find(" heartbeat_ms=1500"), std::string::npos) << out[0];
+    EXPECT_NE(out[0].find(" heartbeat_ms=2500"), std::string::npos) << out[0];
     EXPECT_EQ(Lines(out.begin() + 1, out.end()),
               (Lines{"armed", "armed", "tripped cause=heartbeat", "exit 0", "arm = 0", "disarm = -1 EINVAL"}));
 
