@@ -6,16 +6,16 @@ namespace {
 
 inline ResultCode da_hex(uint16_t limit, PortAddress base, uint16_t channel, uint16_t code) {
     if (channel >= limit) [[unlikely]] return ErrChannel;
-    registers::write_analog(base, channel, code);
-    return ErrNone;
+    // Refused only by the kernel driver, while the card's fail-safe is tripped.
+    return registers::write_analog(base, channel, code) ? ErrNone : ErrPortAccess;
 }
 
 inline ResultCode da_float(uint16_t limit, PortAddress base, uint16_t channel,
                            ConfigCode config, float volts) {
     if (channel >= limit) [[unlikely]] return ErrChannel;  // checked before the config code
     if (config > 3) [[unlikely]] return ErrConfigCode;
-    registers::write_analog(base, channel, conversion::volts_to_code(config, volts));
-    return ErrNone;
+    return registers::write_analog(base, channel, conversion::volts_to_code(config, volts)) ? ErrNone
+                                                                                          : ErrPortAccess;
 }
 
 }  // namespace

@@ -16,20 +16,21 @@ inline uint16_t port(uint16_t base, uint16_t offset) {
 }
 
 // Sequence 1: high part (bits 11..8) to base + 2c, then low part to base + 2c + 1.
-inline void write_analog(uint16_t base, uint16_t channel, uint16_t code) {
+// Sequences 1 and 2 return false when the kernel driver refused the write.
+inline bool write_analog(uint16_t base, uint16_t channel, uint16_t code) {
     const uint16_t high = port(base, analog_high_offset(channel));
-    port_write_pair(high, static_cast<uint8_t>((code >> 8) & 0x0F), static_cast<uint16_t>(high + 1),
+    return port_write_pair(high, static_cast<uint8_t>((code >> 8) & 0x0F), static_cast<uint16_t>(high + 1),
                     static_cast<uint8_t>(code));
 }
 
 // Sequence 2: both bytes of the output word, in the layout's order.
-inline void write_outputs(DigitalLayout layout, uint16_t base, uint16_t pattern) {
+inline bool write_outputs(DigitalLayout layout, uint16_t base, uint16_t pattern) {
     const auto low = static_cast<uint8_t>(pattern);
     const auto high = static_cast<uint8_t>(pattern >> 8);
     if (layout.high_written_first)
-        port_write_pair(port(base, layout.high_offset), high, port(base, layout.low_offset), low);
+        return port_write_pair(port(base, layout.high_offset), high, port(base, layout.low_offset), low);
     else
-        port_write_pair(port(base, layout.low_offset), low, port(base, layout.high_offset), high);
+        return port_write_pair(port(base, layout.low_offset), low, port(base, layout.high_offset), high);
 }
 
 // Sequence 3: the high byte's register first, then the low byte's.

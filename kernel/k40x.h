@@ -26,7 +26,9 @@ struct device;
 struct gpio_chip;
 struct k40x_events;
 struct k40x_stream;
+struct k40x_failsafe;
 struct attribute_group;
+struct file;
 struct iio_dev;
 struct iio_trigger;
 
@@ -91,6 +93,7 @@ struct k40x_card {
 	u32 written_known;
 	struct k40x_events *events;	/* the input lines' edge events */
 	struct k40x_stream *stream;	/* kernel-timed output */
+	struct k40x_failsafe *failsafe;	/* arming, heartbeat and trip */
 };
 
 /* One byte to the register at offset, remembered; card->lock held. */
@@ -108,6 +111,13 @@ static inline void k40x_write_code(struct k40x_card *card, unsigned int c,
 {
 	k40x_write(card, K40X_ANALOG_HIGH(c), code >> 8);
 	k40x_write(card, K40X_ANALOG_LOW(c), code & 0xff);
+}
+
+/* The output word, low byte then high, as the libraries write it; card->lock held. */
+static inline void k40x_write_outputs(struct k40x_card *card, u16 word)
+{
+	k40x_write(card, card->family->out_low, word & 0xff);
+	k40x_write(card, card->family->out_high, word >> 8);
 }
 
 /*
@@ -151,11 +161,36 @@ void k40x_iio_init(void);
 /*
  * Edge events on the input lines: gives gc an interrupt chip before it is
  * added, and sets up the card's poll timer, which runs only while an input
- * line has events enabled. k40x_events_groups: the card device's poll_hz,
+ * line has events enabled. k40x_events_group: the card device's poll_hz,
  * polls and changes attributes.
  */
 int k40x_events_setup(struct k40x_card *card, struct gpio_chip *gc);
-extern const struct attribute_group *k40x_events_groups[];
+extern const struct attribute_group k40x_events_group;
+
+/*
+ * Fail-safe arming (k40x_failsafe.c). Every path that writes a card's
+ * registers makes two calls, both under the card's lock: k40x_may_write()
+ * before its first write, which gives 0 or -K40X_TRIPPED_ERRNO (then
+ * nothing may be written; the refusal is logged once per trip, for paths
+ * that cannot report it), and k40x_output_written() after its writes,
+ * which feeds the heartbeat. Reads call neither.
+ */
+int k40x_may_write(struct k40x_card *card);
+void k40x_output_written(struct k40x_card *card);
+/* Before any path can write: the state, its timer and its teardown. */
+int k40x_failsafe_setup(struct k40x_card *card);
+/*
+ * The device file's requests, as uapi/k40x.h states them: arm gives 0,
+ * -EINVAL, -EBUSY or -K40X_TRIPPED_ERRNO; disarm 0 or -EINVAL. Release
+ * trips the card if file holds it armed. None takes the card's lock held.
+ */
+long k40x_failsafe_arm(struct k40x_card *card, const struct file *file,
+		       const struct k40x_arm *arm);
+long k40x_failsafe_disarm(struct k40x_card *card, const struct file *file);
+void k40x_failsafe_release(struct k40x_card *card, const struct file *file);
+void k40x_failsafe_clear(struct k40x_card *card);
+/* The card device's fail_safe attribute. */
+extern const struct attribute_group k40x_failsafe_group;
 
 /*
  * Kernel-timed output on the card's IIO device (before it is registered):

@@ -45,6 +45,9 @@ static int k40x_card_probe(struct platform_device *pdev)
 		card->written_known = BIT(family->out_low) | BIT(family->out_high);
 	}
 
+	ret = k40x_failsafe_setup(card);
+	if (ret)
+		return ret;
 	ret = k40x_gpio_register(card);
 	if (ret)
 		return ret;
@@ -60,12 +63,18 @@ static int k40x_card_probe(struct platform_device *pdev)
 	return 0;
 }
 
+static const struct attribute_group *k40x_card_groups[] = {
+	&k40x_events_group,
+	&k40x_failsafe_group,
+	NULL,
+};
+
 struct platform_driver k40x_card_driver = {
 	.probe = k40x_card_probe,
 	.driver = {
 		.name = KBUILD_MODNAME,
 		/* Added once the probe succeeded, so the card is there. */
-		.dev_groups = k40x_events_groups,
+		.dev_groups = k40x_card_groups,
 		/*
 		 * A card goes only with the module, which open files and
 		 * requested lines hold: unbinding through sysfs would free the

@@ -2,7 +2,8 @@
 /*
  * One card's device file, /dev/k40x-<base> in the class "k40x" under the
  * module's own major: a list of port accesses checked as a whole, then run
- * under the card's lock, and the card's description.
+ * under the card's lock, the card's description, its kept output word, and
+ * fail-safe arming (k40x_failsafe.c), which the file's release ends.
  */
 #include <linux/cdev.h>
 #include <linux/device.h>
@@ -26,13 +27,18 @@ static int k40x_open(struct inode *inode, struct file *file)
 	return 0;
 }
 
-/* Checks the whole list; tells through *reads whether it reads anything. */
+/*
+ * Checks the whole list; tells through *reads and *writes whether it reads
+ * and writes anything.
+ */
 static bool transfer_is_valid(const struct k40x_card *card,
-			      const struct k40x_transfer *t, bool *reads)
+			      const struct k40x_transfer *t, bool *reads,
+			      bool *writes)
 {
 	u32 i;
 
 	*reads = false;
+	*writes = false;
 	if (t->count < 1 || t->count > K40X_MAX_ACCESSES || t->reserved)
 		return false;
 	for (i = 0; i < t->count; i++) {
@@ -43,6 +49,7 @@ static bool transfer_is_valid(const struct k40x_card *card,
 		if (a->kind != K40X_WRITE && a->kind != K40X_READ)
 			return false;
 		*reads |= a->kind == K40X_READ;
+		*writes |= a->kind == K40X_WRITE;
 	}
 	return true;
 }
@@ -50,12 +57,13 @@ static bool transfer_is_valid(const struct k40x_card *card,
 static long k40x_transfer(struct k40x_card *card, void __user *arg)
 {
 	struct k40x_transfer t;
-	bool reads;
+	bool reads, writes;
+	int ret;
 	u32 i;
 
 	if (copy_from_user(&t, arg, sizeof(t)))
 		return -EFAULT;
-	if (!transfer_is_valid(card, &t, &reads))
+	if (!transfer_is_valid(card, &t, &reads, &writes))
 		return -EINVAL;
 	/*
 	 * Read results go back into the caller's list: find out now, before
@@ -71,6 +79,12 @@ static long k40x_transfer(struct k40x_card *card, void __user *arg)
 	 * would otherwise drop this one, and callers do not restart it.
 	 */
 	mutex_lock(&card->lock);
+	/* A tripped card takes no write: the whole list is refused. */
+	ret = writes ? k40x_may_write(card) : 0;
+	if (ret) {
+		mutex_unlock(&card->lock);
+		return ret;
+	}
 	for (i = 0; i < t.count; i++) {
 		struct k40x_access *a = &t.access[i];
 
@@ -80,6 +94,8 @@ static long k40x_transfer(struct k40x_card *card, void __user *arg)
 		else
 			k40x_write(card, a->offset, a->value);
 	}
+	if (writes)
+		k40x_output_written(card);
 	mutex_unlock(&card->lock);
 
 	/* Fails only if the caller unmapped the list meanwhile. */
@@ -101,6 +117,33 @@ static long k40x_info(const struct k40x_card *card, void __user *arg)
 	return 0;
 }
 
+static long k40x_outputs(struct k40x_card *card, void __user *arg)
+{
+	const struct k40x_family_facts *f = card->family;
+	struct k40x_outputs out = { 0 };
+
+	mutex_lock(&card->lock);
+	if (k40x_written(card, f->out_low) && k40x_written(card, f->out_high)) {
+		out.word = card->written[f->out_high] << 8 |
+			   card->written[f->out_low];
+		out.known = 1;
+	}
+	mutex_unlock(&card->lock);
+	if (copy_to_user(arg, &out, sizeof(out)))
+		return -EFAULT;
+	return 0;
+}
+
+static long k40x_arm(struct k40x_card *card, struct file *file,
+		     void __user *arg)
+{
+	struct k40x_arm arm;
+
+	if (copy_from_user(&arm, arg, sizeof(arm)))
+		return -EFAULT;
+	return k40x_failsafe_arm(card, file, &arm);
+}
+
 static long k40x_ioctl(struct file *file, unsigned int cmd, unsigned long arg)
 {
 	struct k40x_card *card = file_card(file);
@@ -110,18 +153,38 @@ static long k40x_ioctl(struct file *file, unsigned int cmd, unsigned long arg)
 		return k40x_transfer(card, (void __user *)arg);
 	case K40X_IOC_INFO:
 		return k40x_info(card, (void __user *)arg);
+	case K40X_IOC_OUTPUTS:
+		return k40x_outputs(card, (void __user *)arg);
+	case K40X_IOC_ARM:
+		return k40x_arm(card, file, (void __user *)arg);
+	case K40X_IOC_DISARM:
+		return k40x_failsafe_disarm(card, file);
+	case K40X_IOC_CLEAR:
+		/* Clearing lets writes through again: a writer's request. */
+		if (!(file->f_mode & FMODE_WRITE))
+			return -EBADF;
+		k40x_failsafe_clear(card);
+		return 0;
 	default:
 		return -ENOTTY;
 	}
+}
+
+/* Runs once the last copy of the file is gone, however its process ended. */
+static int k40x_release(struct inode *inode, struct file *file)
+{
+	k40x_failsafe_release(file_card(file), file);
+	return 0;
 }
 
 static const struct file_operations k40x_fops = {
 	/* Holds the module while a file is open, so unloading is refused. */
 	.owner = THIS_MODULE,
 	.unlocked_ioctl = k40x_ioctl,
-	/* Both structures have the same layout for 32-bit callers. */
+	/* All structures have the same layout for 32-bit callers. */
 	.compat_ioctl = compat_ptr_ioctl,
 	.open = k40x_open,
+	.release = k40x_release,
 	.llseek = noop_llseek,
 };
 

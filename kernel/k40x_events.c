@@ -289,11 +289,6 @@ static struct attribute *k40x_events_attrs[] = {
 	NULL,
 };
 
-static const struct attribute_group k40x_events_group = {
+const struct attribute_group k40x_events_group = {
 	.attrs = k40x_events_attrs,
-};
-
-const struct attribute_group *k40x_events_groups[] = {
-	&k40x_events_group,
-	NULL,
 };

@@ -18,6 +18,10 @@
  * cannot even be requested while the word is unknown: the request is the
  * last point that can still report the refusal.
  *
+ * While the card's fail-safe is tripped, sets write nothing: refused with
+ * ESHUTDOWN where they can fail (an output request's first value always,
+ * every set from 6.17), and said once in the kernel log. Reads go on.
+ *
  * The input lines can signal edges, through the interrupt chip of
  * k40x_events.c; the output lines cannot.
  */
@@ -73,22 +77,28 @@ static void report_unknown_word(struct k40x_card *card)
 
 /*
  * Sets the output lines in mask to bits and writes the whole word, low
- * byte then high byte, keeping every line not in mask.
+ * byte then high byte, keeping every line not in mask. Refused while the
+ * card's fail-safe is tripped.
  */
 static int set_outputs(struct k40x_card *card, u16 mask, u16 bits)
 {
-	const struct k40x_family_facts *f = card->family;
 	u16 word;
+	int ret;
 
 	mutex_lock(&card->lock);
+	ret = k40x_may_write(card);
+	if (ret) {
+		mutex_unlock(&card->lock);
+		return ret;
+	}
 	if (~known_outputs(card) & ~mask & K40X_OUTPUT_LINES) {
 		mutex_unlock(&card->lock);
 		report_unknown_word(card);
 		return -ENODATA;
 	}
 	word = (written_outputs(card) & ~mask) | (bits & mask);
-	k40x_write(card, f->out_low, word & 0xff);
-	k40x_write(card, f->out_high, word >> 8);
+	k40x_write_outputs(card, word);
+	k40x_output_written(card);
 	mutex_unlock(&card->lock);
 	return 0;
 }

@@ -156,9 +156,13 @@ static int k40x_iio_write_raw(struct iio_dev *indio_dev,
 		if (val < 0 || val > K40X_CODE_MAX || val2)
 			return -EINVAL;
 		mutex_lock(&card->lock);
-		k40x_write_code(card, chan->channel, val);
+		r = k40x_may_write(card);
+		if (!r) {
+			k40x_write_code(card, chan->channel, val);
+			k40x_output_written(card);
+		}
 		mutex_unlock(&card->lock);
-		return 0;
+		return r;
 	case IIO_CHAN_INFO_SCALE:
 		/* Tells the driver the jumper's range; nothing reaches the card. */
 		mutex_lock(&card->lock);

@@ -50,6 +50,7 @@ struct k40x_stream {
 	struct hrtimer timer;
 	unsigned int hz;
 	atomic_t busy;			/* a tick fired and is not yet written */
+	atomic_t tripped;		/* the fail-safe refused a scan: no more ticks */
 	atomic64_t expiry;		/* that tick's expiry, in ns */
 	/*
 	 * Repeat mode. repeat changes only while the buffer is disabled; the
@@ -78,19 +79,27 @@ static ktime_t period(struct k40x_stream *s)
 
 /*
  * Writes one scan: the code of each channel in mask, in channel order,
- * under the card's lock. Every write of a stream goes through here.
+ * under the card's lock. Every write of a stream goes through here, so a
+ * stream feeds the fail-safe's heartbeat, and a tripped card refuses it
+ * (-K40X_TRIPPED_ERRNO, nothing written).
  */
-static void k40x_stream_write_scan(struct k40x_card *card,
-				   const unsigned long *mask,
-				   const __le16 *scan)
+static int k40x_stream_write_scan(struct k40x_card *card,
+				  const unsigned long *mask,
+				  const __le16 *scan)
 {
 	unsigned int channel, i = 0;
+	int ret;
 
 	mutex_lock(&card->lock);
-	for_each_set_bit(channel, mask, card->family->channels)
-		k40x_write_code(card, channel,
-				le16_to_cpu(scan[i++]) & K40X_CODE_MAX);
+	ret = k40x_may_write(card);
+	if (!ret) {
+		for_each_set_bit(channel, mask, card->family->channels)
+			k40x_write_code(card, channel,
+					le16_to_cpu(scan[i++]) & K40X_CODE_MAX);
+		k40x_output_written(card);
+	}
 	mutex_unlock(&card->lock);
+	return ret;
 }
 
 /* The next scan into scan; false when there is none (an underrun). */
@@ -136,11 +145,18 @@ static irqreturn_t k40x_stream_tick(int irq, void *p)
 	struct k40x_stream *s = iio_stream(pf->indio_dev);
 	__le16 scan[K40X_MAX_CHANNELS];
 
-	if (k40x_stream_next(s, scan)) {
-		k40x_stream_write_scan(s->card, s->indio_dev->active_scan_mask,
-				       scan);
-		atomic_long_inc(&s->scans);
-		count_lateness(s, ktime_get_ns() - atomic64_read(&s->expiry));
+	if (atomic_read(&s->tripped)) {
+		/* A tick already fired when the trip came: nothing more. */
+	} else if (k40x_stream_next(s, scan)) {
+		if (k40x_stream_write_scan(s->card,
+					   s->indio_dev->active_scan_mask, scan)) {
+			/* The card tripped: the safe state stays the last word. */
+			atomic_set(&s->tripped, 1);
+		} else {
+			atomic_long_inc(&s->scans);
+			count_lateness(s, ktime_get_ns() -
+					  atomic64_read(&s->expiry));
+		}
 	} else {
 		atomic_long_inc(&s->underruns);
 	}
@@ -158,7 +174,11 @@ static enum hrtimer_restart k40x_stream_timer(struct hrtimer *timer)
 {
 	struct k40x_stream *s = container_of(timer, struct k40x_stream, timer);
 	ktime_t expiry = hrtimer_get_expires(timer);
-	u64 ticks = hrtimer_forward_now(timer, period(s));
+	u64 ticks;
+
+	if (atomic_read(&s->tripped))
+		return HRTIMER_NORESTART;
+	ticks = hrtimer_forward_now(timer, period(s));
 
 	/* Expiries the timer itself passed over. */
 	if (ticks > 1)
@@ -179,6 +199,7 @@ static int k40x_stream_set_state(struct iio_trigger *trig, bool on)
 
 	if (on) {
 		atomic_set(&s->busy, 0);
+		atomic_set(&s->tripped, 0);
 		hrtimer_start(&s->timer, period(s), HRTIMER_MODE_REL);
 	} else {
 		hrtimer_cancel(&s->timer);
@@ -195,9 +216,16 @@ static int k40x_stream_preenable(struct iio_dev *indio_dev)
 {
 	struct k40x_stream *s = iio_stream(indio_dev);
 	unsigned int bin;
+	int ret;
 
 	if (bitmap_empty(indio_dev->active_scan_mask, indio_dev->masklength))
 		return -EINVAL;
+	/* A tripped card takes no stream until the trip is cleared. */
+	mutex_lock(&s->card->lock);
+	ret = k40x_may_write(s->card);
+	mutex_unlock(&s->card->lock);
+	if (ret)
+		return ret;
 	atomic_long_set(&s->scans, 0);
 	atomic_long_set(&s->underruns, 0);
 	atomic_long_set(&s->late, 0);

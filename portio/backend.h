@@ -33,8 +33,10 @@ using Word = uintptr_t;
 // a backend's unit is such a pair: the simulated card then numbers both at
 // once, with one atomic add per call instead of two. In `bytes` the first
 // access's byte is bits 8-15 and the second's bits 0-7.
-// Writes byte 8-15 to first_port, then byte 0-7 to second_port.
-using WritePair = void PORTIO_BACKEND_CALL (*)(Word first_port, Word second_port, Word bytes);
+// Writes byte 8-15 to first_port, then byte 0-7 to second_port. Returns
+// false only when the kernel driver refused the pair (its card's fail-safe
+// tripped): then nothing was written. Every other backend returns true.
+using WritePair = bool PORTIO_BACKEND_CALL (*)(Word first_port, Word second_port, Word bytes);
 // Reads first_port, then second_port.
 using ReadPair = Word PORTIO_BACKEND_CALL (*)(Word first_port, Word second_port);
 

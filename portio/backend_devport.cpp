@@ -19,9 +19,10 @@ Word read_byte(Word address) {
     return value;
 }
 
-void PORTIO_BACKEND_CALL devport_write(Word first_port, Word second_port, Word bytes) {
+bool PORTIO_BACKEND_CALL devport_write(Word first_port, Word second_port, Word bytes) {
     write_byte(first_port, bytes >> 8);
     write_byte(second_port, bytes);
+    return true;
 }
 
 Word PORTIO_BACKEND_CALL devport_read(Word first_port, Word second_port) {

@@ -33,10 +33,11 @@ inline Word in_byte(Word address) {
     return value;
 }
 
-void PORTIO_BACKEND_CALL direct_write(Word first_port, Word second_port, Word bytes) {
-    if (!permitted()) return;
+bool PORTIO_BACKEND_CALL direct_write(Word first_port, Word second_port, Word bytes) {
+    if (!permitted()) return true;
     out_byte(first_port, bytes >> 8);
     out_byte(second_port, bytes);
+    return true;
 }
 
 Word PORTIO_BACKEND_CALL direct_read(Word first_port, Word second_port) {

@@ -79,18 +79,21 @@ kernel::Route route(Word port) {
 }
 
 // One request to the driver. A signal can end the wait for a busy card's
-// lock before the request ran; it is made again, so no access is lost.
-int run_transfer(int fd, k40x_transfer& request) {
+// lock before the request ran; it is made again, so no access is lost. A
+// tripped card's refusal is final until someone clears it: not made again,
+// but told through `refused`.
+int run_transfer(int fd, k40x_transfer& request, bool& refused) {
     int result;
     do result = ioctl(fd, K40X_IOC_TRANSFER, &request);
     while (result != 0 && errno == EINTR);
+    if (result != 0 && errno == K40X_TRIPPED_ERRNO) refused = true;
     return result;
 }
 
 // Runs the pair's transfers in order. `bytes` holds the pair's bytes (the
 // first in bits 8-15); reads replace theirs with what the driver returned,
 // and a read the driver did not answer gives 0xFF.
-Word transfer_split_pair(kernel::Route first, kernel::Route second, Word bytes, uint8_t kind) {
+Word transfer_split_pair(kernel::Route first, kernel::Route second, Word bytes, uint8_t kind, bool& refused) {
     const kernel::Plan plan = kernel::plan_pair(first, second);
     uint8_t value[2] = {static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes)};
     if (kind == K40X_READ) value[0] = value[1] = 0xFF;
@@ -100,7 +103,7 @@ Word transfer_split_pair(kernel::Route first, kernel::Route second, Word bytes, 
         request.count = static_cast<uint32_t>(part.count);
         for (int a = 0; a < part.count; ++a)
             request.access[a] = {part.offset[a], kind, value[part.index[a]], 0};
-        if (run_transfer(cards[part.card].fd, request) != 0 || kind != K40X_READ)
+        if (run_transfer(cards[part.card].fd, request, refused) != 0 || kind != K40X_READ)
             continue;
         for (int a = 0; a < part.count; ++a) value[part.index[a]] = request.access[a].value;
     }
@@ -109,24 +112,27 @@ Word transfer_split_pair(kernel::Route first, kernel::Route second, Word bytes, 
 
 // Every call of the libraries on a card the driver serves has both its
 // registers in that card's window: that case goes straight to one request.
-inline Word transfer_pair(Word first_port, Word second_port, Word bytes, uint8_t kind) {
+inline Word transfer_pair(Word first_port, Word second_port, Word bytes, uint8_t kind, bool& refused) {
     const kernel::Route first = route(first_port), second = route(second_port);
     if (__builtin_expect(first.card < 0 || first.card != second.card, 0))
-        return transfer_split_pair(first, second, bytes, kind);
+        return transfer_split_pair(first, second, bytes, kind, refused);
     k40x_transfer request{};
     request.count = 2;
     request.access[0] = {first.offset, kind, static_cast<uint8_t>(bytes >> 8), 0};
     request.access[1] = {second.offset, kind, static_cast<uint8_t>(bytes), 0};
-    if (run_transfer(cards[first.card].fd, request) != 0) return 0xFFFF;
+    if (run_transfer(cards[first.card].fd, request, refused) != 0) return 0xFFFF;
     return Word{request.access[0].value} << 8 | request.access[1].value;
 }
 
-void PORTIO_BACKEND_CALL kernel_write(Word first_port, Word second_port, Word bytes) {
-    transfer_pair(first_port, second_port, bytes, K40X_WRITE);
+bool PORTIO_BACKEND_CALL kernel_write(Word first_port, Word second_port, Word bytes) {
+    bool refused = false;
+    transfer_pair(first_port, second_port, bytes, K40X_WRITE, refused);
+    return !refused;
 }
 
 Word PORTIO_BACKEND_CALL kernel_read(Word first_port, Word second_port) {
-    return transfer_pair(first_port, second_port, 0, K40X_READ);
+    bool refused = false;  // reads are never refused
+    return transfer_pair(first_port, second_port, 0, K40X_READ, refused);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ inline void record_pair(uint32_t* entries, Word first_port, Word first_value, Wo
 }
 
 template <bool kPowerOfTwoCapacity>
-void PORTIO_BACKEND_CALL sim_write(Word first_port, Word second_port, Word bytes) {
+bool PORTIO_BACKEND_CALL sim_write(Word first_port, Word second_port, Word bytes) {
     uint32_t* const entries = space.trace;
     uint8_t* const written = reinterpret_cast<uint8_t*>(entries) - portsim::kTraceOffset +
                              portsim::kWrittenOffset;
@@ -45,6 +45,7 @@ void PORTIO_BACKEND_CALL sim_write(Word first_port, Word second_port, Word bytes
     __atomic_store_n(written + first_port, static_cast<uint8_t>(first), __ATOMIC_RELAXED);
     __atomic_store_n(written + second_port, static_cast<uint8_t>(second), __ATOMIC_RELAXED);
     record_pair<kPowerOfTwoCapacity>(entries, first_port, first, second_port, second, 'W');
+    return true;
 }
 
 template <bool kPowerOfTwoCapacity>

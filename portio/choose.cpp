@@ -25,8 +25,8 @@ void choose_once() {
     __atomic_store_n(&active_backend, choice, __ATOMIC_RELEASE);
 }
 
-void PORTIO_BACKEND_CALL write_after_choice(Word first_port, Word second_port, Word bytes) {
-    choose_backend()->write_pair(first_port, second_port, bytes);
+bool PORTIO_BACKEND_CALL write_after_choice(Word first_port, Word second_port, Word bytes) {
+    return choose_backend()->write_pair(first_port, second_port, bytes);
 }
 
 Word PORTIO_BACKEND_CALL read_after_choice(Word first_port, Word second_port) {
@@ -35,7 +35,7 @@ Word PORTIO_BACKEND_CALL read_after_choice(Word first_port, Word second_port) {
 
 const Backend chooser = {write_after_choice, read_after_choice, false, "not chosen yet"};
 
-void PORTIO_BACKEND_CALL write_nowhere(Word, Word, Word) {}
+bool PORTIO_BACKEND_CALL write_nowhere(Word, Word, Word) { return true; }
 Word PORTIO_BACKEND_CALL read_empty_bus(Word, Word) { return 0xFFFF; }
 
 }  // namespace

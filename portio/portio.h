@@ -8,10 +8,11 @@
 
 #include "backend.h"
 
-// Writes `first` to first_port, then `second` to second_port.
-inline void port_write_pair(uint16_t first_port, uint8_t first, uint16_t second_port, uint8_t second) {
+// Writes `first` to first_port, then `second` to second_port. False when
+// the kernel driver refused the pair (see backend.h): nothing was written.
+inline bool port_write_pair(uint16_t first_port, uint8_t first, uint16_t second_port, uint8_t second) {
     // Widened, see portio::Word.
-    portio::current_backend()->write_pair(first_port, second_port, portio::Word{first} << 8 | second);
+    return portio::current_backend()->write_pair(first_port, second_port, portio::Word{first} << 8 | second);
 }
 
 // Reads first_port, then second_port: the first byte in bits 8-15, the second in 0-7.

@@ -47,7 +47,9 @@ typedef uint16_t InputWord;   /* bit n is digital input n */
 typedef uint16_t ResultCode;
 enum {
     ErrNone = 0,        /* done */
-    ErrPortAccess = 1,  /* DriverInit only: this process has no port access */
+    ErrPortAccess = 1,  /* DriverInit: this process has no port access; DaHex and
+                           DaFloat: the kernel driver refused the write, its
+                           card's fail-safe having tripped (nothing written) */
     ErrConfigCode = 15, /* config code above 3; no port touched */
     ErrChannel = 23     /* channel not below the family's limit; no port touched */
 };
@@ -94,7 +96,8 @@ K406_API float K406_FloatSub(float a, float b);
  * Ports: (code >> 8) & 0x0F to base + 2*channel, then code & 0xFF to
  * base + 2*channel + 1. Bits 15..12 of code are dropped.
  * Returns ErrChannel (nothing written) for a channel not below the limit,
- * else ErrNone. */
+ * ErrPortAccess (nothing written) when the kernel driver refuses the write
+ * because the card's fail-safe tripped, else ErrNone. */
 K406_API ResultCode K406_DaHex(PortAddress base, uint16_t channel, uint16_t code);
 K406_API ResultCode K408_DaHex(PortAddress base, uint16_t channel, uint16_t code);
 
@@ -105,7 +108,8 @@ K406_API ResultCode K408_DaHex(PortAddress base, uint16_t channel, uint16_t code
  * is the low 12 bits of that integer: values outside the range wrap around
  * (config 0: 6.0 V -> 818, -1.0 V -> 3277), they are not clamped. For NaN,
  * infinities and p outside the signed 64-bit range the code is 0.
- * Ports: as K406_DaHex with that code. Returns ErrNone after writing. */
+ * Ports: as K406_DaHex with that code. Returns ErrNone after writing, or
+ * ErrPortAccess as K406_DaHex does. */
 K406_API ResultCode K406_DaFloat(PortAddress base, uint16_t channel, ConfigCode config,
                                  float volts);
 K406_API ResultCode K408_DaFloat(PortAddress base, uint16_t channel, ConfigCode config,
@@ -113,7 +117,8 @@ K406_API ResultCode K408_DaFloat(PortAddress base, uint16_t channel, ConfigCode 
 
 /* ---- digital output and input ------------------------------------------ */
 
-/* Write the 16 outputs; no check, no result.
+/* Write the 16 outputs; no check, no result (a write the kernel driver
+ * refuses, its card's fail-safe tripped, is said once in the kernel log).
  * K406_DO: pattern & 0xFF to base + 0x0D, then pattern >> 8 to base + 0x0C.
  * K408_DO: pattern & 0xFF to base + 0x10, then pattern >> 8 to base + 0x11. */
 K406_API void K406_DO(PortAddress base, OutputWord pattern);

@@ -34,8 +34,8 @@
  *   reserved field. Nothing reaches the bus.
  * K40X_IOC_DISARM: disarms; EINVAL if this file does not hold the card
  *   armed. Nothing reaches the bus, then or at close.
- * K40X_IOC_CLEAR: clears a trip (the file must be open for writing); a card
- *   not tripped is left as it is. Nothing reaches the bus.
+ * K40X_IOC_CLEAR: clears a trip (the file must be open for writing, else
+ *   EBADF); a card not tripped is left as it is. Nothing reaches the bus.
  */
 #ifndef _UAPI_K40X_H
 #define _UAPI_K40X_H

@@ -21,6 +21,10 @@
 //   machine_guest port-write PORT VALUE   one byte through /dev/port
 //   machine_guest wait-counter FILE AT-LEAST
 //   machine_guest input-flip CARD-DIR PORT VALUE   a write the driver's poll saw
+//   machine_guest failsafe-outputs|failsafe-kill|failsafe-stop|failsafe-arm-exit|failsafe-clear|failsafe-busy DEVICE
+//   machine_guest failsafe-library        the libraries' calls on a tripped card and another
+//   machine_guest failsafe-hold DEVICE HEARTBEAT-MS   armed until SIGTERM, then disarmed
+//   machine_guest failsafe-wait FAIL-SAFE-FILE WORD   until the state's first word is WORD
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +34,7 @@
 
 #include "calls.h"
 #include "dev_watch.h"
+#include "failsafe.h"
 #include "driver_calls.h"
 #include "driver_requests.h"
 #include "gpio_requests.h"
@@ -47,7 +52,9 @@ int usage() {
                " | driver-hold-and-unload DEVICE | calls-both-cards | calls-beside-cards"
                " | hammer COUNT | time-calls COUNT | gpio-bad-requests CHIP | gpio-as-is CHIP LINE[=VALUE]..."
                " | hammer-signalled COUNT | watch-dev | load-module PATH [PARAMETER...]"
-               " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE\n",
+               " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE"
+               " | failsafe-outputs|failsafe-kill|failsafe-stop|failsafe-arm-exit|failsafe-clear|failsafe-busy DEVICE"
+               " | failsafe-library | failsafe-hold DEVICE HEARTBEAT-MS | failsafe-wait FILE WORD\n",
                stderr);
     return 2;
 }
@@ -111,5 +118,17 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "wait-counter") == 0 && argc == 4) return machine::wait_counter(argv[2], argv[3]);
     if (std::strcmp(command, "input-flip") == 0 && argc == 5)
         return machine::input_flip(argv[2], argv[3], argv[4]);
+    if (std::strncmp(command, "failsafe-", 9) == 0) {
+        if (argc == 4 && std::strcmp(command, "failsafe-hold") == 0) return machine::failsafe_hold(argv[2], argv[3]);
+        if (argc == 4 && std::strcmp(command, "failsafe-wait") == 0) return machine::failsafe_wait(argv[2], argv[3]);
+        if (argc == 2 && std::strcmp(command, "failsafe-library") == 0) return machine::failsafe_library_calls();
+        if (argc != 3) return usage();
+        if (std::strcmp(command, "failsafe-outputs") == 0) return machine::failsafe_outputs(argv[2]);
+        if (std::strcmp(command, "failsafe-kill") == 0) return machine::failsafe_kill(argv[2]);
+        if (std::strcmp(command, "failsafe-stop") == 0) return machine::failsafe_stop(argv[2]);
+        if (std::strcmp(command, "failsafe-arm-exit") == 0) return machine::failsafe_arm_and_exit(argv[2]);
+        if (std::strcmp(command, "failsafe-clear") == 0) return machine::failsafe_clear(argv[2]);
+        if (std::strcmp(command, "failsafe-busy") == 0) return machine::failsafe_busy(argv[2]);
+    }
     return usage();
 }

@@ -108,7 +108,9 @@ TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
                           "doctor-root", "doctor-user", "doctor-rawio"}},
         {&lockdown_boot(), {"lockdown", "doctor-lockdown", "driver-lockdown", "driver-lockdown-log",
                             "doctor-lockdown-refused", "end"}},
-        {&smp_boot(), {"driver-load", "hammer", "hammer-signalled", "end"}},
+        {&smp_boot(), {"driver-load", "hammer", "hammer-signalled", "failsafe-access", "failsafe-outputs",
+                       "failsafe-kill", "failsafe-refused", "failsafe-clear", "failsafe-clear-ioctl", "failsafe-stop",
+                       "failsafe-busy", "failsafe-feed", "failsafe-unload", "end"}},
     };
     if (MACHINE_HAS_PANELS) boots[0].second.insert(boots[0].second.end(), {"panel-K408", "panel-K406"});
     boots[0].second.insert(boots[0].second.end(), {"member", "member-beside", "member-k40x"});
