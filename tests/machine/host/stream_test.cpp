@@ -88,8 +88,26 @@ TEST(KernelTimedOutput, UnloadIsRefusedWhileAStreamRunsAndDisablingStopsTheWrite
     EXPECT_EQ(lines("stream-unload"), (Lines{"rmmod: can't unload module 'k40x': Resource temporarily unavailable",
                                              "rmmod exit 1", "1"}));
     EXPECT_FALSE(accesses("stream-unload").empty()) << "the stream never played";
-    EXPECT_EQ(lines("stream-disabled"), (Lines{"scans after the disable: 0", "rmmod exit 0"}));
+    EXPECT_EQ(lines("stream-disabled"), (Lines{"scans after the disable: 0"}));
     EXPECT_TRUE(accesses("stream-disabled").empty()) << "a write after the disable";
+}
+
+// The holder of the card's fail-safe is killed while a repeated scan plays:
+// the scans, then the safe word, and nothing after it, though the buffer
+// stays enabled until told otherwise.
+TEST(KernelTimedOutput, ATripStopsTheStreamAndTheSafeWordIsTheLastWrite) {
+    EXPECT_EQ(lines("stream-trip"),
+              (Lines{"fail_safe: armed", "fail_safe: tripped cause=release", "sh: write error: Cannot send after transport endpoint shutdown",
+                     "exit 1", "rmmod exit 0"}));
+    const auto& written = accesses("stream-trip");
+    const std::vector<PortAccess> safe_word = {{'W', 0x2D0, 0x00, 1}, {'W', 0x2D1, 0x00, 1}};
+    ASSERT_GT(written.size(), safe_word.size()) << "the stream never played";
+    const std::vector<PortAccess> before(written.begin(), written.end() - 2);
+    EXPECT_EQ(std::vector<PortAccess>(written.end() - 2, written.end()), safe_word);
+    ASSERT_EQ(before.size() % 2, 0u) << "a code cut in half";
+    std::vector<Scan> expected;
+    for (size_t i = 0; i < before.size() / 2; ++i) expected.push_back({static_cast<uint16_t>(i % 2 ? 0x6F6 : 0x5E5)});
+    EXPECT_EQ(before, scan_writes(expected, 0));
 }
 
 }  // namespace
