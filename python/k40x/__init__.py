@@ -25,6 +25,7 @@ from . import layout, ranges
 from .card import Card
 from .cards import CardsFileError, NamedCard, find_card, load_cards
 from .card_view import CardView
+from ._input_events import InputEvent, InputEvents
 from .errors import (CardError, ChannelError, ConfigError, LibraryNotFound, NoPortAccess,
                      OutputsUnknown, PortSpaceFileError)
 from .layout import Layout
@@ -41,6 +42,8 @@ __all__ = [
     "CardsFileError",
     "ChannelError",
     "ConfigError",
+    "InputEvent",
+    "InputEvents",
     "Interrupted",
     "LAYOUTS",
     "Lateness",
