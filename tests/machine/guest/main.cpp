@@ -21,6 +21,7 @@
 //   machine_guest port-write PORT VALUE   one byte through /dev/port
 //   machine_guest wait-counter FILE AT-LEAST
 //   machine_guest input-flip CARD-DIR PORT VALUE   a write the driver's poll saw
+//   machine_guest debounce-burst CARD-DIR PORT     a burst of flips, with and without debounce
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "dev_watch.h"
 #include "driver_calls.h"
 #include "driver_requests.h"
+#include "debounce_burst.h"
 #include "gpio_requests.h"
 #include "input_flips.h"
 #include "module_load.h"
@@ -47,7 +49,8 @@ int usage() {
                " | driver-hold-and-unload DEVICE | calls-both-cards | calls-beside-cards"
                " | hammer COUNT | time-calls COUNT | gpio-bad-requests CHIP | gpio-as-is CHIP LINE[=VALUE]..."
                " | hammer-signalled COUNT | watch-dev | load-module PATH [PARAMETER...]"
-               " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE\n",
+               " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE"
+               " | debounce-burst CARD-DIR PORT\n",
                stderr);
     return 2;
 }
@@ -111,5 +114,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "wait-counter") == 0 && argc == 4) return machine::wait_counter(argv[2], argv[3]);
     if (std::strcmp(command, "input-flip") == 0 && argc == 5)
         return machine::input_flip(argv[2], argv[3], argv[4]);
+    if (std::strcmp(command, "debounce-burst") == 0 && argc == 4)
+        return machine::debounce_burst(argv[2], argv[3]);
     return usage();
 }
