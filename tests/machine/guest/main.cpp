@@ -22,6 +22,7 @@
 //   machine_guest wait-counter FILE AT-LEAST
 //   machine_guest input-flip CARD-DIR PORT VALUE   a write the driver's poll saw
 //   machine_guest debounce-burst CARD-DIR PORT     a burst of flips, with and without debounce
+//   machine_guest flip-every PORT PERIOD-US COUNT  flips at a steady rate (the events benchmark)
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 
 #include "calls.h"
 #include "dev_watch.h"
+#include "flip_timer.h"
 #include "driver_calls.h"
 #include "driver_requests.h"
 #include "debounce_burst.h"
@@ -50,7 +52,7 @@ int usage() {
                " | hammer COUNT | time-calls COUNT | gpio-bad-requests CHIP | gpio-as-is CHIP LINE[=VALUE]..."
                " | hammer-signalled COUNT | watch-dev | load-module PATH [PARAMETER...]"
                " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE"
-               " | debounce-burst CARD-DIR PORT\n",
+               " | debounce-burst CARD-DIR PORT | flip-every PORT PERIOD-US COUNT\n",
                stderr);
     return 2;
 }
@@ -116,5 +118,6 @@ int main(int argc, char** argv) {
         return machine::input_flip(argv[2], argv[3], argv[4]);
     if (std::strcmp(command, "debounce-burst") == 0 && argc == 4)
         return machine::debounce_burst(argv[2], argv[3]);
+    if (std::strcmp(command, "flip-every") == 0 && argc == 5) return machine::flip_every(argv[2], argv[3], argv[4]);
     return usage();
 }
