@@ -82,5 +82,11 @@ TEST(Watch, UtcTimestampToTheMillisecond) {
     }
 }
 
+// An event's own time (the kernel's stamp), truncated to the millisecond.
+TEST(Watch, UtcTimestampOfAGivenTime) {
+    EXPECT_EQ(utc_timestamp(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(utc_timestamp(1'797'382'309'250'999'999), "2026-12-16T00:51:49.250Z");
+}
+
 }  // namespace
 }  // namespace k40x
