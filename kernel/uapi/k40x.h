@@ -108,4 +108,11 @@ struct k40x_arm {
 #define K40X_IOC_DISARM _IO(K40X_IOC_MAGIC, 5)
 #define K40X_IOC_CLEAR _IO(K40X_IOC_MAGIC, 6)
 
+/*
+ * Each card's GPIO chip, found under the card's device
+ * (/sys/class/k40x/k40x-<base>/device/gpiochipN): outputs 0..15 at
+ * offsets 0..15, inputs 0..15 at offsets K40X_GPIO_FIRST_INPUT on.
+ */
+#define K40X_GPIO_FIRST_INPUT 16
+
 #endif /* _UAPI_K40X_H */

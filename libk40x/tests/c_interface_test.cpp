@@ -131,4 +131,49 @@ TEST(CInterface, ARunRefusesWhatItCannotRun) {
     EXPECT_NE(std::string(k40x_last_error()), "");
 }
 
+// A poll through a C reader: the changes of one read come in line order
+// with one time, the word follows them, and a quiet card times out.
+TEST(CInterface, AnInputWatchPollsThroughTheCallersReader) {
+    struct Script {
+        uint16_t words[3] = {0x0000, 0x0000, 0x8001};
+        unsigned reads = 0;
+    } script;
+    const k40x_input_poller poller = {&script,
+                                      [](void* context) {
+                                          auto* s = static_cast<Script*>(context);
+                                          return s->words[s->reads < 2 ? s->reads++ : 2];
+                                      },
+                                      1'000'000};
+    k40x_inputs* watch = nullptr;
+    ASSERT_EQ(k40x_inputs_open(0x2C0, 0xFFFF, &poller, K40X_INPUTS_POLL_ONLY, &watch), K40X_OK);
+    EXPECT_EQ(k40x_inputs_source(watch), K40X_INPUTS_POLL);
+    EXPECT_STREQ(k40x_inputs_chip(watch), "");
+    k40x_input_event first{}, second{};
+    ASSERT_EQ(k40x_inputs_next(watch, -1, &first), 1);
+    ASSERT_EQ(k40x_inputs_next(watch, 0, &second), 1);
+    EXPECT_EQ(first.line, 0u);
+    EXPECT_EQ(second.line, 15u);
+    EXPECT_TRUE(first.rising && second.rising);
+    EXPECT_EQ(first.time_ns, second.time_ns);
+    EXPECT_EQ(first.source, K40X_INPUTS_POLL);
+    EXPECT_EQ(k40x_inputs_word(watch), 0x8001);
+    EXPECT_EQ(k40x_inputs_next(watch, 3'000'000, &first), 0);
+    k40x_inputs_close(watch);
+}
+
+TEST(CInterface, AnInputWatchRefusesWhatItCannotWatch) {
+    const k40x_input_poller no_read = {nullptr, nullptr, 1'000'000};
+    k40x_input_poller poller = {nullptr, [](void*) -> uint16_t { return 0; }, 999'999};
+    k40x_inputs* watch = nullptr;
+    EXPECT_EQ(k40x_inputs_open(0x2C0, 0xFFFF, &no_read, 0, &watch), K40X_ERR_ARGUMENT);
+    EXPECT_EQ(k40x_inputs_open(0x2C0, 0xFFFF, &poller, 0, &watch), K40X_ERR_ARGUMENT);
+    EXPECT_NE(std::string(k40x_last_error()).find("1 ms .. 60 s"), std::string::npos) << k40x_last_error();
+    poller.interval_ns = 1'000'000;
+    EXPECT_EQ(k40x_inputs_open(0x2C0, 0, &poller, 0, &watch), K40X_ERR_ARGUMENT);
+    EXPECT_EQ(k40x_inputs_open(0x2C0, 0xFFFF, &poller, 2, &watch), K40X_ERR_ARGUMENT);
+    // No driver serves a card in the tests: without a poller there is no way.
+    EXPECT_EQ(k40x_inputs_open(0x2C0, 0xFFFF, nullptr, 0, &watch), K40X_ERR_ARGUMENT);
+    EXPECT_EQ(watch, nullptr);
+}
+
 }  // namespace

@@ -25,6 +25,7 @@ from . import layout, ranges
 from .card import Card
 from .cards import CardsFileError, NamedCard, find_card, load_cards
 from .card_view import CardView
+from ._input_events import InputEvent, InputEvents
 from .errors import (CardError, ChannelError, ConfigError, FailSafeError, LibraryNotFound,
                      NoPortAccess, OutputsUnknown, PortSpaceFileError)
 from .layout import Layout
@@ -42,6 +43,8 @@ __all__ = [
     "ChannelError",
     "ConfigError",
     "FailSafeError",
+    "InputEvent",
+    "InputEvents",
     "Interrupted",
     "LAYOUTS",
     "Lateness",

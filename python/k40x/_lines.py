@@ -7,6 +7,7 @@ from typing import SupportsIndex
 
 from . import _checks, _library
 from ._addressed import AddressedCard
+from ._input_events import InputEvent, InputEvents
 from .errors import OutputsUnknown
 from .portspace import SimulatedPortSpace
 
@@ -69,3 +70,25 @@ class DigitalLines(AddressedCard):
         """Reads the inputs and returns whether the given line (number or label) is on."""
         mask = 1 << _checks.line(self._number("input", line))
         return bool(self.read_inputs() & mask)
+
+    def input_events(self, mask: SupportsIndex = 0xFFFF, *, interval: float = 0.01) -> InputEvents:
+        """The changes of the inputs in ``mask`` (bit n: input n) from now on, oldest first.
+
+        Where the k40x kernel driver serves the card, these are its edge
+        events with the kernel's timestamps, and this process reads no port:
+        the driver polls at its poll_hz (1000 a second by default), so a pulse
+        shorter than one period can be missed. Elsewhere (the simulated card,
+        port instructions) the inputs are read every ``interval`` seconds
+        (0.001..60), missing a pulse shorter than that. Close it when done.
+        """
+        return InputEvents(self._base, _checks.word("mask", mask), self._read_word, interval)
+
+    def wait_for_inputs(self, mask: SupportsIndex = 0xFFFF, timeout: float | None = None, *,
+                        interval: float = 0.01) -> InputEvent | None:
+        """Waits for the next change of an input in ``mask``, at most ``timeout`` seconds.
+
+        Returns the change, or None when none came in time. Changes before
+        the call do not count. See ``input_events`` for where changes come from.
+        """
+        with self.input_events(mask, interval=interval) as events:
+            return events.next_event(timeout)

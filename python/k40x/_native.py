@@ -91,6 +91,20 @@ class Steps(ctypes.Structure):
     _fields_ = [("context", ctypes.c_void_p), ("prepare", PrepareFunction), ("update", UpdateFunction)]
 
 
+ReadFunction = ctypes.CFUNCTYPE(_u16, ctypes.c_void_p)
+
+
+class InputPoller(ctypes.Structure):
+    _fields_ = [("context", ctypes.c_void_p), ("read", ReadFunction), ("interval_ns", _i64)]
+
+
+class InputEventInfo(ctypes.Structure):
+    _fields_ = [("line", _uint), ("rising", _int), ("time_ns", _i64), ("source", _int)]
+
+
+INPUTS_KERNEL = 0
+INPUTS_POLL = 1
+
 _p = ctypes.POINTER
 _handle = ctypes.c_void_p
 
@@ -152,6 +166,12 @@ LIBK40X = _library.LibraryFile("libk40x.so.0", "libk40x0", (
     ("k40x_ramp_plan_volts", (_p(RampPlan), _u64), ctypes.c_float),
     ("k40x_realtime_enter", (), _int),
     ("k40x_realtime_leave", (), None),
+    ("k40x_inputs_open", (_u16, _u16, _p(InputPoller), _uint, _p(_handle)), _int),
+    ("k40x_inputs_next", (_handle, _i64, _p(InputEventInfo)), _int),
+    ("k40x_inputs_source", (_handle,), _int),
+    ("k40x_inputs_chip", (_handle,), _str),
+    ("k40x_inputs_word", (_handle,), _u16),
+    ("k40x_inputs_close", (_handle,), None),
 ), reaches_ports=False)
 
 

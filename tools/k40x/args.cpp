@@ -37,7 +37,8 @@ const std::vector<Syntax>& syntaxes() {
         {Action::Do, "do", {"FAMILY", "BASE", "PATTERN"}, 3, {}},
         {Action::Di, "di", {"FAMILY", "BASE"}, 2, {{"--format"}, {"--json", Takes::Nothing}}},
         {Action::Watch, "watch", {"FAMILY", "BASE"}, 2,
-         {{"--format"}, {"--interval"}, {"--count"}, {"--json", Takes::Nothing}, {"--timestamps", Takes::Nothing}}},
+         {{"--format"}, {"--interval"}, {"--count"}, {"--json", Takes::Nothing}, {"--timestamps", Takes::Nothing},
+          {"--verbose", Takes::Nothing}}},
         {Action::Trace, "trace", {"FILE"}, 0,
          {{"--follow", Takes::Nothing}, {"--interval"}, {"--count"}, {"--last"}}},
         {Action::Doctor, "doctor", {"FAMILY", "BASE"}, 0, {{"--json", Takes::Nothing}}},
@@ -324,6 +325,8 @@ private:
             command_.clear = true;
         } else if (name == "--timestamps") {
             command_.timestamps = true;
+        } else if (name == "--verbose") {
+            command_.verbose = true;
         } else if (const auto expected = take_timed_option(name, value, command_)) {
             return bad(name, value, *expected);
         }

@@ -55,6 +55,7 @@ struct Command {
     bool follow = false;
     bool json = false;        // di, watch, doctor, cards: JSON on standard output
     bool timestamps = false;  // watch: each print starts with the time it was read
+    bool verbose = false;     // watch: say whether the changes come from the kernel or a poll
     std::string file;  // trace: the port space ("": PORTIO_SIM's); play: the rows, "-" for standard input
 
     // ramp and play

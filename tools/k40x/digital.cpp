@@ -9,6 +9,36 @@
 #include "watch.h"
 
 namespace k40x {
+namespace {
+
+int run_watch(const Command& c, std::ostream& out, std::ostream& err) {
+    const card::NamedCard* labels = c.named ? &*c.named : nullptr;
+    const auto interval = std::chrono::milliseconds(c.interval_ms);
+    inputs::Poller poller{[&] { return read_inputs(c.family, c.base); },
+                          [&](int64_t) { std::this_thread::sleep_for(interval); }};
+    inputs::Failure failure;
+    auto watch = inputs::InputWatch::open(c.base, 0xFFFF, poller, false, failure);
+    if (!watch) {
+        err << "k40x: watch: " << failure.message << "\n";
+        return kExitFailure;
+    }
+    if (c.verbose) {
+        if (watch->source() == inputs::Source::Kernel)
+            err << "k40x: watch: the driver's input events from " << watch->chip()
+                << " (the driver polls at its poll_hz; no reads of our own)\n";
+        else
+            err << "k40x: watch: polling the inputs every " << c.interval_ms << " ms\n";
+    }
+    const bool stamped = c.timestamps || c.json;
+    const WatchStyle style{c.format, c.json, {},
+                           stamped ? std::function<std::string(int64_t)>([](int64_t ns) { return utc_timestamp(ns); })
+                                   : nullptr};
+    if (watch_changes(*watch, style, c.count, out, failure, labels)) return kExitOk;
+    err << "k40x: watch: " << failure.message << "\n";
+    return kExitFailure;
+}
+
+}  // namespace
 
 int run_digital(const Command& c, std::ostream& out, std::ostream& err) {
     if (!has_port_access()) return no_port_access(c.action, err);
@@ -23,14 +53,8 @@ int run_digital(const Command& c, std::ostream& out, std::ostream& err) {
             else
                 out << format_inputs(read_inputs(c.family, c.base), c.format, 0xFFFF, labels);
             return kExitOk;
-        default: {
-            const auto interval = std::chrono::milliseconds(c.interval_ms);
-            const WatchStyle style{c.format, c.json,
-                                   c.timestamps || c.json ? std::function<std::string()>(utc_timestamp) : nullptr};
-            watch_inputs([&] { return read_inputs(c.family, c.base); },
-                         [&] { std::this_thread::sleep_for(interval); }, style, c.count, out, labels);
-            return kExitOk;
-        }
+        default:
+            return run_watch(c, out, err);
     }
 }
 

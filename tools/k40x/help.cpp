@@ -93,7 +93,11 @@ constexpr const char* kWatch =
     "                  [--interval MS] [--count N]\n"
     "Prints the 16 digital inputs, then again each time they change, until\n"
     "interrupted. With --format lines, later prints list only the inputs\n"
-    "that changed.\n"
+    "that changed. Where the k40x kernel driver serves the card, the changes\n"
+    "are the driver's edge events, one print per edge, stamped by the kernel:\n"
+    "the driver polls at its poll_hz (1000 a second by default) and a pulse\n"
+    "shorter than one period can be missed. Elsewhere k40x reads the inputs\n"
+    "every --interval, and misses a pulse shorter than that.\n"
     "\n" K40X_COMMON_TERMS
     "  --format F     hex (default), bin or lines, as k40x di prints them\n"
     "  --json         one JSON object a line, as k40x di --json gives it, with\n"
@@ -101,8 +105,10 @@ constexpr const char* kWatch =
     "                 that changed\n"
     "  --timestamps   start each line with the time it was read, in UTC to the\n"
     "                 millisecond: 2026-01-31T14:05:09.250Z 0x8001\n"
-    "  --interval MS  time between two reads, 1..60000 ms (default 100)\n"
+    "  --interval MS  time between two reads when polling, 1..60000 ms (default 100)\n"
     "  --count N      stop after N prints\n"
+    "  --verbose      say on standard error whether the changes come from the\n"
+    "                 driver's events or from polling\n"
     "\n" K40X_EXIT_STATUS;
 
 constexpr const char* kTrace =

@@ -385,10 +385,71 @@ struct k40x_fail_safe {
  */
 K40X_API int k40x_fail_safe_state(uint16_t base, struct k40x_fail_safe *out);
 
+/* ---- Input events: each change of some of a card's inputs ---- */
+
 /*
- * Places kept for what comes next, each with its own block here: fail-safe
- * arming of a card's outputs, kernel-timed output, and input events.
+ * Where the k40x kernel driver serves the card (and PORTIO_SIM is not
+ * set), the driver polls the inputs from a timer while a line is watched
+ * and the GPIO character device hands each edge over with the kernel's
+ * timestamp: one v2 line request (both edges, realtime clock) on the
+ * inputs asked for, at offsets 16.. of the GPIO chip under the card's
+ * device (/sys/class/k40x/k40x-<base>/device/gpiochipN). This process then
+ * reads no port. A pulse shorter than the driver's poll period (its
+ * poll_hz, 1000 by default) can be missed. Elsewhere the watch polls
+ * through the caller's poller, which reads the card as the family's
+ * library does (on the simulated card: the file), and misses a pulse
+ * shorter than the interval.
  */
+typedef struct k40x_inputs k40x_inputs;
+
+enum k40x_inputs_source {
+	K40X_INPUTS_KERNEL = 0, /* the driver's edge events */
+	K40X_INPUTS_POLL = 1,	/* reads through the poller */
+};
+
+struct k40x_input_event {
+	unsigned line;	 /* input 0..15 */
+	int rising;	 /* 1: went high; 0: went low */
+	int64_t time_ns; /* CLOCK_REALTIME: the kernel's time of the edge, or of the read that saw it */
+	int source;	 /* enum k40x_inputs_source */
+};
+
+struct k40x_input_poller {
+	void *context;
+	uint16_t (*read)(void *context); /* the 16 inputs, bit n input n */
+	int64_t interval_ns;		 /* between two reads: 1 ms (1000000) .. 60 s */
+};
+
+/* Polls even where the driver serves the card. */
+#define K40X_INPUTS_POLL_ONLY 1u
+
+/*
+ * Watches the inputs in `mask` (nonzero; bit n input n) of the card at
+ * `base`; poller may be null where only the kernel's events will do.
+ * Reads the watched inputs once to begin (the driver's GPIO chip, or the
+ * poller). K40X_ERR_ARGUMENT for mask 0, unknown flags, a poller without
+ * read or with an interval out of range, or no driver and no poller;
+ * K40X_ERR_SYSTEM (errno set) when the GPIO chip refuses: EACCES for a
+ * process outside the group k40x, EBUSY while another consumer holds one
+ * of the lines.
+ */
+K40X_API int k40x_inputs_open(uint16_t base, uint16_t mask, const struct k40x_input_poller *poller,
+			      unsigned flags, k40x_inputs **out);
+/*
+ * The next change, oldest first, into *out: waits up to timeout_ns (< 0:
+ * for good; 0: only a change already seen). Returns 1 with the event, 0
+ * when the time ran out, or -K40X_ERR_SYSTEM when the wait failed. Changes
+ * seen by one poll come in line order with the same time_ns.
+ */
+K40X_API int k40x_inputs_next(k40x_inputs *watch, int64_t timeout_ns, struct k40x_input_event *out);
+/* Where the events come from: enum k40x_inputs_source. */
+K40X_API int k40x_inputs_source(const k40x_inputs *watch);
+/* The GPIO chip's device file ("/dev/gpiochip3") for the kernel's events, else "". */
+K40X_API const char *k40x_inputs_chip(const k40x_inputs *watch);
+/* The watched inputs as of the last event handed out (at first: as read at open); other bits 0. */
+K40X_API uint16_t k40x_inputs_word(const k40x_inputs *watch);
+/* Ends the watch (the kernel stops polling once no line is watched); null is allowed. */
+K40X_API void k40x_inputs_close(k40x_inputs *watch);
 
 #ifdef __cplusplus
 }

@@ -20,7 +20,9 @@
 //   machine_guest load-module PATH [PARAMETER...]
 //   machine_guest port-write PORT VALUE   one byte through /dev/port
 //   machine_guest wait-counter FILE AT-LEAST
-//   machine_guest input-flip CARD-DIR PORT VALUE   a write the driver's poll saw
+//   machine_guest input-flip CARD-DIR PORT VALUE...   writes the driver's poll saw, in turn
+//   machine_guest debounce-burst CARD-DIR PORT     a burst of flips, with and without debounce
+//   machine_guest flip-every PORT PERIOD-US COUNT  flips at a steady rate (the events benchmark)
 //   machine_guest failsafe-outputs|failsafe-kill|failsafe-stop|failsafe-arm-exit|failsafe-clear|failsafe-busy DEVICE
 //   machine_guest failsafe-library        the libraries' calls on a tripped card and another
 //   machine_guest failsafe-hold DEVICE HEARTBEAT-MS   armed until SIGTERM, then disarmed
@@ -33,10 +35,12 @@
 #include <cstring>
 
 #include "calls.h"
+#include "debounce_burst.h"
 #include "dev_watch.h"
-#include "failsafe.h"
 #include "driver_calls.h"
 #include "driver_requests.h"
+#include "failsafe.h"
+#include "flip_timer.h"
 #include "gpio_requests.h"
 #include "input_flips.h"
 #include "module_load.h"
@@ -52,7 +56,8 @@ int usage() {
                " | driver-hold-and-unload DEVICE | calls-both-cards | calls-beside-cards"
                " | hammer COUNT | time-calls COUNT | gpio-bad-requests CHIP | gpio-as-is CHIP LINE[=VALUE]..."
                " | hammer-signalled COUNT | watch-dev | load-module PATH [PARAMETER...]"
-               " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE"
+               " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE..."
+               " | debounce-burst CARD-DIR PORT | flip-every PORT PERIOD-US COUNT"
                " | failsafe-outputs|failsafe-kill|failsafe-stop|failsafe-arm-exit|failsafe-clear|failsafe-busy DEVICE"
                " | failsafe-library | failsafe-hold DEVICE HEARTBEAT-MS | failsafe-wait FILE WORD\n",
                stderr);
@@ -116,8 +121,15 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "load-module") == 0 && argc >= 3) return machine::load_module(argv[2], argv + 3);
     if (std::strcmp(command, "port-write") == 0 && argc == 4) return machine::port_write(argv[2], argv[3]);
     if (std::strcmp(command, "wait-counter") == 0 && argc == 4) return machine::wait_counter(argv[2], argv[3]);
-    if (std::strcmp(command, "input-flip") == 0 && argc == 5)
-        return machine::input_flip(argv[2], argv[3], argv[4]);
+    if (std::strcmp(command, "input-flip") == 0 && argc >= 5) {
+        // Several values in one process: a process started per flip costs more than the flip.
+        for (int i = 4; i < argc; ++i)
+            if (int failed = machine::input_flip(argv[2], argv[3], argv[i])) return failed;
+        return 0;
+    }
+    if (std::strcmp(command, "debounce-burst") == 0 && argc == 4)
+        return machine::debounce_burst(argv[2], argv[3]);
+    if (std::strcmp(command, "flip-every") == 0 && argc == 5) return machine::flip_every(argv[2], argv[3], argv[4]);
     if (std::strncmp(command, "failsafe-", 9) == 0) {
         if (argc == 4 && std::strcmp(command, "failsafe-hold") == 0) return machine::failsafe_hold(argv[2], argv[3]);
         if (argc == 4 && std::strcmp(command, "failsafe-wait") == 0) return machine::failsafe_wait(argv[2], argv[3]);

@@ -96,6 +96,57 @@ TEST(InputEvents, RisingEdgeOnlyReportsTheRisesOfTheLineThatChanged) {
     expect_increasing_times(events);
 }
 
+TEST(InputEvents, ADebounceLongerThanABurstReportsOneEdgeForIt) {
+    EXPECT_EQ(lines("events-debounce"),
+              (Lines{"plain: 17 rising 17 falling 17 rising 17 falling 17 rising", "debounced: 16 rising", "exit 0"}));
+}
+
+// The same flips as in events-both, watched on all 16 inputs: line 16 is
+// "guard", line 17 "start". The first print lists every input.
+TEST(InputEvents, WatchPrintsTheSameEdgesAsGpiomonFromTheDriversEvents) {
+    const Lines& out = lines("events-watch");
+    ASSERT_GE(out.size(), 19u);
+    EXPECT_EQ(out[0], "exit 0") << "k40x watch did not end by itself";
+    EXPECT_EQ(out[1].rfind("k40x: watch: the driver's input events from /dev/gpiochip", 0), 0u) << out[1];
+    EXPECT_EQ(out[2], "guard 0");
+    EXPECT_EQ(out[3], "start 0");
+    std::string gpiomon_edges, watched_guard, watched_start;
+    for (const Event& e : events_after_exit("events-both")) gpiomon_edges += std::to_string(e.type);
+    const Lines changes(out.begin() + 18, out.end() - 1);  // after the 16 of the first print; before "polls"
+    for (const std::string& line : changes) {
+        if (line.rfind("guard ", 0) == 0)
+            watched_guard += line.substr(6);
+        else if (line.rfind("start ", 0) == 0)
+            watched_start += line.substr(6);
+        else
+            ADD_FAILURE() << "not a change of guard or start: " << line;
+    }
+    EXPECT_EQ(watched_guard, gpiomon_edges) << "line 16's edges, 1 rising and 0 falling";
+    EXPECT_EQ(watched_start, "101");
+}
+
+// Its reads of the input register are the driver's: its polls, the word its
+// timer starts from, the one that gave the first print, and one per edge
+// (gpiolib reads a line that has both edges requested to tell a rise from a
+// fall). k40x reads nothing itself.
+// Polling every 1 ms on its own, it would add about as many as the driver.
+TEST(InputEvents, WatchOnADriverCardMakesNoReadsOfItsOwn) {
+    const Lines& out = lines("events-watch");
+    ASSERT_FALSE(out.empty());
+    std::istringstream last(out.back());
+    std::string word;
+    size_t polls = 0;
+    ASSERT_TRUE(last >> word >> polls) << out.back();
+    ASSERT_EQ(word, "polls");
+    EXPECT_GT(polls, 0u);
+    const auto& accesses = events_boot().ports.at("events-watch");
+    const size_t reads = std::count_if(accesses.begin(), accesses.end(),
+                                       [](const PortAccess& a) { return a.kind == 'R' && a.port == 0x330; });
+    const size_t edges = out.size() - 19;  // "exit 0", the mode, the first print's 16, ..., "polls"
+    EXPECT_GE(reads, polls);
+    EXPECT_LE(reads, polls + 2 + edges);
+}
+
 // No bus traffic while nobody listens: a second of flips, not one read.
 TEST(InputEvents, NobodyListeningMeansNoReadOfTheCard) {
     EXPECT_EQ(lines("events-idle"), (Lines{"polls 0"}));

@@ -147,6 +147,14 @@ TEST_F(Cli, WatchPrintsEachChange) {
     EXPECT_TRUE(same({log[0], log[1]}, {{0x2CE, 0x00, 'R'}, {0x2CF, 0x01, 'R'}}));
 }
 
+// No driver serves a simulated card: watch polls, and --verbose says so.
+TEST_F(Cli, WatchSaysItPolls) {
+    const testenv::RunResult r = k40x("watch K408 2C0 --count 1 --interval 250 --verbose");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "k40x: watch: polling the inputs every 250 ms\n");
+    EXPECT_EQ(r.out, "0x0000\n");
+}
+
 TEST_F(Cli, TraceListsTheFile) {
     ASSERT_EQ(k40x("do K408 2C0 8001").exit_status, 0);
     card::set_inputs(sim, card::Family::K408, 0x2C0, 0xFF00);

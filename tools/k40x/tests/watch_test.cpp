@@ -51,12 +51,12 @@ TEST(Watch, EachLineOfAPrintCarriesTheTimeOfItsRead) {
         WatchStyle style;
         const char* out;
     } cases[] = {
-        {{Format::Hex, false, clock}, "t1 0x0003\nt2 0x8002\n"},
-        {{Format::Lines, false, clock}, "t1 in15 0\nt2 in0 0\nt2 in15 1\n"},
-        {{Format::Hex, true, clock},
+        {{Format::Hex, false, clock, {}}, "t1 0x0003\nt2 0x8002\n"},
+        {{Format::Lines, false, clock, {}}, "t1 in15 0\nt2 in0 0\nt2 in15 1\n"},
+        {{Format::Hex, true, clock, {}},
          "{\"time\":\"t2\",\"word\":32770,\"hex\":\"0x8002\",\"inputs\":{\"in0\":0,\"in1\":1,"},
-        {{Format::Hex, true, clock}, "\"in15\":1},\"changed\":[\"in0\",\"in15\"]}\n"},
-        {{Format::Hex, true, {}}, "{\"word\":3,\"hex\":\"0x0003\",\"inputs\":{\"in0\":1,\"in1\":1,\"in2\":0,"},
+        {{Format::Hex, true, clock, {}}, "\"in15\":1},\"changed\":[\"in0\",\"in15\"]}\n"},
+        {{Format::Hex, true, {}, {}}, "{\"word\":3,\"hex\":\"0x0003\",\"inputs\":{\"in0\":1,\"in1\":1,\"in2\":0,"},
     };
     for (const auto& c : cases) {
         reads = 0;
@@ -80,6 +80,12 @@ TEST(Watch, UtcTimestampToTheMillisecond) {
         else
             EXPECT_EQ(stamp[i], shape[i]) << stamp;
     }
+}
+
+// An event's own time (the kernel's stamp), truncated to the millisecond.
+TEST(Watch, UtcTimestampOfAGivenTime) {
+    EXPECT_EQ(utc_timestamp(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(utc_timestamp(1'797'382'309'250'999'999), "2026-12-16T00:51:49.250Z");
 }
 
 }  // namespace
