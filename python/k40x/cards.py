@@ -57,6 +57,8 @@ class NamedCard:
 
     def find(self, kind: str, text: str) -> int | None:
         """A channel, output or input ("channel", "output", "input") by number or label."""
+        if "\0" in text:  # the C string would end there
+            return None
         number = _native.lib().k40x_named_card_find(
             ctypes.byref(self._info()), _native.LINE_KINDS[kind], text.encode("utf-8", "replace"))
         return None if number < 0 else int(number)

@@ -111,6 +111,7 @@ def test_the_users_file_replaces_cards_of_the_same_name(sim_cards, tmp_path, mon
     ("rig", "input", "door-closed", 5),
     ("rig", "output", "Pump", None),    # labels are exact
     ("rig", "channel", "+4", None),
+    ("rig", "output", "pump\0", None),  # not cut short where C would end it
 ])
 def test_find_takes_a_number_or_a_label_of_that_kind(tmp_path, name, kind, text, found):
     path = tmp_path / "cards.toml"
