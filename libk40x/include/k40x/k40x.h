@@ -299,12 +299,13 @@ K40X_API int k40x_run_at_deadlines(int64_t period_ns, uint64_t updates, const st
 				   struct k40x_run_result *out);
 
 /*
- * For a program that a Ctrl-C ends while a run is stopped by it: once the
- * process exits, by any path, it ends as an uncaught Ctrl-C ends a program -
- * killed by SIGINT, which a shell reports as status 130 - rather than with
- * the status it exits with. Exit handlers registered before this call are
- * not run (as with the signal itself); calling it again adds nothing.
- * K40X_ERR_SYSTEM when the handler cannot be registered.
+ * For a program that ends because Ctrl-C stopped its run (Python's package
+ * calls it for an uncaught k40x.Interrupted): once the process exits, by any
+ * path, it ends killed by SIGINT, as an uncaught Ctrl-C ends a program (a
+ * shell reports status 130), not with the status it exits with. Exit
+ * handlers registered before this call are not run, as with the signal
+ * itself; calling it again adds nothing. No port access. K40X_ERR_SYSTEM
+ * when the handler cannot be registered.
  */
 K40X_API int k40x_exit_as_interrupted(void);
 
