@@ -1,7 +1,5 @@
 #include "card_state.h"
 
-#include <stdlib.h>
-
 namespace card {
 namespace {
 
@@ -32,15 +30,6 @@ void set_inputs(portsim::SimCard& sim, Family family, uint16_t base, uint16_t wo
     const registers::DigitalLayout& in = info(family).inputs;
     sim.set_input(port(base, in.high_offset), static_cast<uint8_t>(word >> 8));
     sim.set_input(port(base, in.low_offset), static_cast<uint8_t>(word));
-}
-
-std::optional<uint16_t> simulated_outputs(Family family, uint16_t base) {
-    // secure_getenv, as the port layer: elevated programs use real ports.
-    const char* path = secure_getenv("PORTIO_SIM");
-    if (!path || !*path) return std::nullopt;
-    const portsim::SimCard sim(path, portsim::Create::No);
-    if (!sim.is_open()) return std::nullopt;
-    return read_card(sim, family, base).outputs;
 }
 
 }  // namespace card

@@ -31,11 +31,6 @@ CardState read_card(const portsim::SimCard& sim, Family family, uint16_t base);
 // this family's layout gets `word`.
 void set_inputs(portsim::SimCard& sim, Family family, uint16_t base, uint16_t word);
 
-// The output word of the card at `base` when this process's ports are the
-// simulated card named by PORTIO_SIM (read as the libraries read it);
-// nothing on real ports, whose outputs cannot be read back.
-std::optional<uint16_t> simulated_outputs(Family family, uint16_t base);
-
 }  // namespace card
 
 #endif

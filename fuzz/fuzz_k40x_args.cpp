@@ -9,6 +9,7 @@
 
 #include "args.h"
 #include "range.h"
+#include "timed_limits.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace {
 // the range.
 bool timed_output_ok(const k40x::Command& c) {
     if (c.action != k40x::Action::Ramp && c.action != k40x::Action::Play) return true;
-    if (!c.range || !(c.hz > 0 && c.hz <= k40x::kMaxUpdateHz)) return false;
+    if (!c.range || !timing::kUpdateHz.holds(c.hz)) return false;
     const uint16_t channels = card::info(c.family).channels;
     if (c.action == k40x::Action::Play) {
         if (c.channels.empty() || (c.file == "-" && c.loops != uint64_t{1})) return false;
@@ -27,7 +28,7 @@ bool timed_output_ok(const k40x::Command& c) {
     }
     const card::Range& r = card::range(*c.range);
     return c.channel < channels && c.from && c.to && *c.from >= r.low && *c.from <= r.high &&
-           *c.to >= r.low && *c.to <= r.high && c.rate >= k40x::kMinRampRate && c.rate <= k40x::kMaxRampRate;
+           *c.to >= r.low && *c.to <= r.high && timing::kRampRate.holds(c.rate);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cards_file.h"
 #include "cards_handle.h"
 #include "cards_paths.h"
+#include "family_of.h"
 #include "k40x/k40x.h"
 #include "status.h"
 
@@ -73,7 +74,33 @@ int k40x_cards_get(const k40x_cards* cards, size_t index, struct k40x_named_card
     out->file = c.file.c_str();
     out->line = c.line;
     out->base_line = c.base_line;
+    out->outputs = c.outputs ? int{*c.outputs} : -1;
+    out->any_base = c.any_base ? 1 : 0;
     return K40X_OK;
+}
+
+int k40x_named_card_find(const struct k40x_named_card* card, int kind, const char* text) {
+    if (!card || !text || kind < K40X_CHANNEL || kind > K40X_INPUT) return -1;
+    try {
+        // The card model's lookup reads the family and the labels alone.
+        card::NamedCard named;
+        if (!libk40x::family_of(card->family, named.family) || named.family == card::Family::K408Legacy)
+            return -1;
+        const auto label = [](const char* given) { return std::string(given ? given : ""); };
+        for (size_t i = 0; i < named.channel_labels.size(); ++i)
+            named.channel_labels[i] = label(card->channel_labels[i]);
+        for (size_t i = 0; i < named.output_labels.size(); ++i) {
+            named.output_labels[i] = label(card->output_labels[i]);
+            named.input_labels[i] = label(card->input_labels[i]);
+        }
+        // In the order of enum k40x_line_kind.
+        constexpr card::LineKind kinds[] = {card::LineKind::Channel, card::LineKind::Output,
+                                            card::LineKind::Input};
+        const auto number = named.find(kinds[kind], text);
+        return number ? int{*number} : -1;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 int k40x_same_name(const char* a, const char* b) { return a && b && card::same_name(a, b); }

@@ -1,6 +1,8 @@
 // k40x-modbus: one K406 or K408 card as a Modbus TCP remote I/O node.
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <pthread.h>
 #include <string_view>
 #include <sys/signalfd.h>
@@ -8,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "card_state.h"
+#include "k40x/k40x.h"
 #include "cards_paths.h"
 #include "k406.h"
 #include "log.h"
@@ -52,8 +54,14 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);  // before any thread starts
     const int stop_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
 
-    Node node(options.family, options.base, options.start_ranges, options.watchdog,
-              card::simulated_outputs(options.family, options.base));
+    // The coils start as the card's outputs where libk40x knows them (the
+    // simulated card, or the driver's kept word); secure_getenv, as the port
+    // layer: elevated programs use real ports.
+    std::optional<uint16_t> known_outputs;
+    const int family = options.family == card::Family::K406 ? K40X_K406 : K40X_K408;
+    if (uint16_t word; k40x_kept_outputs(secure_getenv("PORTIO_SIM"), family, options.base, &word))
+        known_outputs = word;
+    Node node(options.family, options.base, options.start_ranges, options.watchdog, known_outputs);
     KernelArming arming(options.card_name.value_or("the card"), options.base, options.armed_state);
     node.set_fail_safe(&arming, options.latch);
     Server server(options, node);

@@ -3,6 +3,7 @@
 // codes with a message per thread, strings cut to a caller's buffer, and a
 // run that catches SIGINT only while it lasts.
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -174,6 +175,52 @@ TEST(CInterface, AnInputWatchRefusesWhatItCannotWatch) {
     // No driver serves a card in the tests: without a poller there is no way.
     EXPECT_EQ(k40x_inputs_open(0x2C0, 0xFFFF, nullptr, 0, &watch), K40X_ERR_ARGUMENT);
     EXPECT_EQ(watch, nullptr);
+}
+
+TEST(CInterface, ALineIsFoundOnTheCardGivenWithNullLabelsAsNone) {
+    k40x_named_card card{};
+    card.family = K40X_K406;
+    card.output_labels[3] = "pump";
+    EXPECT_EQ(k40x_named_card_find(&card, K40X_OUTPUT, "pump"), 3);
+    EXPECT_EQ(k40x_named_card_find(&card, K40X_INPUT, "pump"), -1);
+    EXPECT_EQ(k40x_named_card_find(&card, K40X_CHANNEL, "5"), 5);
+    EXPECT_EQ(k40x_named_card_find(&card, K40X_CHANNEL, "6"), -1);
+    EXPECT_EQ(k40x_named_card_find(&card, K40X_CHANNEL, ""), -1);  // no label matches a null one
+    EXPECT_EQ(k40x_named_card_find(&card, 3, "1"), -1);
+    EXPECT_EQ(k40x_named_card_find(nullptr, K40X_OUTPUT, "1"), -1);
+    card.family = K40X_K408_LEGACY;  // no card of the file has it
+    EXPECT_EQ(k40x_named_card_find(&card, K40X_OUTPUT, "1"), -1);
+}
+
+TEST(CInterface, NoKeptOutputWordWithoutASimulatedCardOrADriverCard) {
+    if (std::filesystem::exists("/dev/k40x-2c0")) GTEST_SKIP() << "a k40x driver serves 0x2C0 here";
+    uint16_t word = 0x1234;
+    EXPECT_EQ(k40x_kept_outputs(nullptr, K40X_K408, 0x2C0, &word), 0);
+    EXPECT_EQ(k40x_kept_outputs("", K40X_K408, 0x2C0, &word), 0);
+    EXPECT_EQ(k40x_kept_outputs("/nonexistent/card.portsim", K40X_K408, 0x2C0, &word), 0);
+    EXPECT_EQ(k40x_kept_outputs(nullptr, 7, 0x2C0, &word), 0);
+    EXPECT_EQ(word, 0x1234);
+}
+
+TEST(CInterface, TimedLimitsHoldTheirEndsAsStated) {
+    struct Case {
+        int which;
+        double value;
+        int holds;
+    } const cases[] = {
+        {K40X_LIMIT_UPDATE_HZ, 0, 0},        {K40X_LIMIT_UPDATE_HZ, 1e-9, 1},
+        {K40X_LIMIT_UPDATE_HZ, 10000, 1},    {K40X_LIMIT_UPDATE_HZ, 10000.001, 0},
+        {K40X_LIMIT_UPDATE_HZ, NAN, 0},      {K40X_LIMIT_RAMP_RATE, 1e-6, 1},
+        {K40X_LIMIT_RAMP_RATE, 1e6, 1},      {K40X_LIMIT_RAMP_RATE, 1.0000001e6, 0},
+        {K40X_LIMIT_SPIN_US, 0, 1},          {K40X_LIMIT_SPIN_US, 1e6, 1},
+        {K40X_LIMIT_SPIN_US, -1, 0},         {3, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(k40x_timed_limit_holds(c.which, c.value), c.holds) << c.which << " " << c.value;
+    k40x_timed_limit limit{};
+    ASSERT_EQ(k40x_timed_limit_get(K40X_LIMIT_UPDATE_HZ, &limit), K40X_OK);
+    EXPECT_STREQ(limit.what, "updates per second, above 0 and at most 10000");
+    EXPECT_EQ(k40x_timed_limit_get(3, &limit), K40X_ERR_ARGUMENT);
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 
 from __future__ import annotations
 
+import ctypes
 from collections.abc import Callable
 from typing import SupportsIndex
 
-from . import _checks, _library
+from . import _checks, _library, _native
 from ._addressed import AddressedCard
 from ._input_events import InputEvent, InputEvents
 from .errors import OutputsUnknown
-from .portspace import SimulatedPortSpace
 
 
 class DigitalLines(AddressedCard):
@@ -17,7 +17,8 @@ class DigitalLines(AddressedCard):
 
     The library cannot read the outputs back, so ``set_output`` changes one
     line of a word that is known: the one this object last wrote, else the
-    simulated card's written word. A line nobody named is never written blind.
+    simulated card's written word, else the word the k40x driver keeps for a
+    card it serves. A line nobody named is never written blind.
     """
 
     _outputs: int | None = None  # None until this object writes a whole word
@@ -44,8 +45,10 @@ class DigitalLines(AddressedCard):
         """Switches one output line (by number, or label on a named card), keeping the others.
 
         The others are kept from the word this object last wrote, or on a
-        simulated card from its written word. Otherwise nothing is written and
-        OutputsUnknown is raised: writing one line would switch the others off.
+        simulated card from its written word, or on a card the k40x driver
+        serves from the word the driver last wrote to it. Otherwise nothing is
+        written and OutputsUnknown is raised: writing one line would switch
+        the others off.
         """
         number = _checks.line(self._number("output", line))
         word = self._known_outputs()
@@ -60,11 +63,14 @@ class DigitalLines(AddressedCard):
     def _known_outputs(self) -> int | None:
         if self._outputs is not None:
             return self._outputs
+        # The simulated card the library was loaded with, else the driver's.
         sim_path = _library.simulation_at_load().get(self._library_file.file_name)
-        if not sim_path:
+        word = ctypes.c_uint16()
+        if not _native.lib().k40x_kept_outputs(
+                sim_path.encode() if sim_path else None, _native.FAMILIES[self.family],
+                self._base, ctypes.byref(word)):
             return None
-        with SimulatedPortSpace(sim_path, create=False) as space:
-            return space.card(self.family, self._base).outputs
+        return word.value
 
     def input(self, line: str | SupportsIndex) -> bool:
         """Reads the inputs and returns whether the given line (number or label) is on."""

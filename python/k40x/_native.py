@@ -24,6 +24,8 @@ SAFE_KEEP = 0xFFFFFFFF
 RUN_CATCH_SIGINT = 1
 NO_LIMIT = 2**64 - 1
 FAMILIES = {"K406": 0, "K408": 1, "K408 legacy": 2}  # the C interface's numbering
+LINE_KINDS = {"channel": 0, "output": 1, "input": 2}
+LIMIT_UPDATE_HZ, LIMIT_RAMP_RATE, LIMIT_SPIN_US = 0, 1, 2
 
 
 class RangeInfo(ctypes.Structure):
@@ -42,7 +44,11 @@ class NamedCardInfo(ctypes.Structure):
     _fields_ = [("name", _str), ("family", _int), ("base", _u16), ("range", _int),
                 ("channel_ranges", _int * 8), ("channel_labels", _str * 8),
                 ("output_labels", _str * 16), ("input_labels", _str * 16), ("file", _str),
-                ("line", _uint), ("base_line", _uint)]
+                ("line", _uint), ("base_line", _uint), ("outputs", _int), ("any_base", _int)]
+
+
+class TimedLimit(ctypes.Structure):
+    _fields_ = [("low", ctypes.c_double), ("high", ctypes.c_double), ("low_open", _int), ("what", _str)]
 
 
 class SafeState(ctypes.Structure):
@@ -129,6 +135,8 @@ LIBK40X = _library.LibraryFile("libk40x.so.0", "libk40x0", (
     ("k40x_cards_safe_state", (_handle, _size, _p(SafeState)), _int),
     ("k40x_fail_safe_arm", (_u16, _p(SafeState), _uint, _p(_int)), _int),
     ("k40x_fail_safe_disarm", (_int,), _int),
+    ("k40x_named_card_find", (_p(NamedCardInfo), _int, _str), _int),
+    ("k40x_kept_outputs", (_str, _int, _u16, _p(_u16)), _int),
     ("k40x_portspace_open", (_str, _int, _p(_handle)), _int),
     ("k40x_portspace_close", (_handle,), None),
     ("k40x_portspace_default_capacity", (), _u32),
@@ -164,6 +172,8 @@ LIBK40X = _library.LibraryFile("libk40x.so.0", "libk40x0", (
     ("k40x_ramp_plan_make", (ctypes.c_float, ctypes.c_float, ctypes.c_double, ctypes.c_double,
                              _p(RampPlan)), None),
     ("k40x_ramp_plan_volts", (_p(RampPlan), _u64), ctypes.c_float),
+    ("k40x_timed_limit_get", (_int, _p(TimedLimit)), _int),
+    ("k40x_timed_limit_holds", (_int, ctypes.c_double), _int),
     ("k40x_realtime_enter", (), _int),
     ("k40x_realtime_leave", (), None),
     ("k40x_inputs_open", (_u16, _u16, _p(InputPoller), _uint, _p(_handle)), _int),
@@ -172,6 +182,7 @@ LIBK40X = _library.LibraryFile("libk40x.so.0", "libk40x0", (
     ("k40x_inputs_chip", (_handle,), _str),
     ("k40x_inputs_word", (_handle,), _u16),
     ("k40x_inputs_close", (_handle,), None),
+    ("k40x_exit_as_interrupted", (), _int),
 ), reaches_ports=False)
 
 

@@ -52,6 +52,8 @@ class NamedCard:
     # code, the output word; None when the file gives the card none.
     safe_state: _native.SafeState | None = field(default=None, repr=False, compare=False)
     no_safe_state: str = field(default="", repr=False, compare=False)  # why not, when None
+    outputs: int | None = None  # the word the outputs hold when the driver loads, if given
+    any_base: bool = False  # the window may lie outside 0x100..0x3FF
 
     def channel_range(self, channel: int) -> int | None:
         """The channel's own range's config code, else the card's, else None."""
@@ -59,10 +61,22 @@ class NamedCard:
 
     def find(self, kind: str, text: str) -> int | None:
         """A channel, output or input ("channel", "output", "input") by number or label."""
-        count = layouts()[self.family].channels if kind == "channel" else _native.lib().k40x_digital_lines()
-        if text.isascii() and text.isdigit():
-            return int(text) if int(text) < count else None
-        return next((n for n, label in self.labels[kind].items() if label == text), None)
+        if "\0" in text:  # the C string would end there
+            return None
+        number = _native.lib().k40x_named_card_find(
+            ctypes.byref(self._info()), _native.LINE_KINDS[kind], text.encode("utf-8", "replace"))
+        return None if number < 0 else int(number)
+
+    def _info(self) -> _native.NamedCardInfo:
+        """The family and labels as the library reads a card."""
+        info = _native.NamedCardInfo()
+        info.family = _native.FAMILIES[self.family]
+        for kind, labels in (("channel", info.channel_labels), ("output", info.output_labels),
+                             ("input", info.input_labels)):
+            for n, label in self.labels[kind].items():
+                if 0 <= n < len(labels):
+                    labels[n] = label.encode()
+        return info
 
     def window(self) -> str:
         """"0x2C0..0x2D1": the ports the card answers on."""
@@ -85,7 +99,8 @@ def _card(info: _native.NamedCardInfo, handle: ctypes.c_void_p, index: int) -> N
         {n: info.channel_ranges[n] for n in channels if info.channel_ranges[n] >= 0},
         {"channel": labelled(info.channel_labels), "output": labelled(info.output_labels),
          "input": labelled(info.input_labels)},
-        _native.text(info.file), info.line, info.base_line, safe, no_safe)
+        _native.text(info.file), info.line, info.base_line, safe, no_safe,
+        outputs=None if info.outputs < 0 else info.outputs, any_base=bool(info.any_base))
 
 
 def _cards(status: int, handle: ctypes.c_void_p, path: str | None) -> list[NamedCard]:

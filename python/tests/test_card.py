@@ -6,7 +6,7 @@ import math
 
 import pytest
 
-from k40x import Card, ChannelError, ConfigError, LegacyCard
+from k40x import Card, ChannelError, ConfigError, LegacyCard, OutputsUnknown, _library
 
 BASE = 0x2C0
 
@@ -139,6 +139,15 @@ def test_set_output_keeps_the_lines_written_before_this_object(sim_card, open_ca
     open_card().write_outputs(0x8001)  # as another program, e.g. `k40x do`, leaves the card
     open_card().set_output(3, True)
     assert sim_card.card(family, BASE).outputs == 0x8009
+
+
+def test_set_output_refuses_when_no_one_knows_the_other_lines(sim_card, monkeypatch):
+    # As when the library was loaded before this package could see PORTIO_SIM,
+    # and no driver serves the card: nothing says what the outputs hold.
+    monkeypatch.setitem(_library._simulation_at_load, _library.K406.file_name, None)
+    with pytest.raises(OutputsUnknown, match=r"^output 3: .*write_outputs\(pattern\)"):
+        Card("K408", BASE).set_output(3, True)
+    assert sim_card.access_count == 0
 
 
 def test_input_reads_one_line(sim_card):

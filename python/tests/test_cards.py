@@ -3,6 +3,7 @@ and the shared table of bad files refused as the k40x tool refuses them."""
 
 from __future__ import annotations
 
+import textwrap
 import warnings
 from pathlib import Path
 
@@ -95,6 +96,37 @@ def test_the_users_file_replaces_cards_of_the_same_name(sim_cards, tmp_path, mon
     with pytest.raises(k40x.CardsFileError, match=rf"^{user}:3: other.base: the window 0x2D0..0x2DF "
                                                   r"overlaps rig's 0x2C0..0x2D1$"):
         k40x.load_cards()
+
+
+@pytest.mark.parametrize("name, kind, text, found", [
+    ("rig", "channel", "4", 4),
+    ("rig", "channel", "heater", 4),
+    ("rig", "channel", "8", None),      # past the K408's channels
+    ("bench", "channel", "6", None),    # past the K406's
+    ("bench", "channel", "5", 5),
+    ("rig", "output", "pump", 3),
+    ("rig", "output", "15", 15),
+    ("rig", "output", "16", None),
+    ("rig", "input", "pump", None),     # an output's label names no input
+    ("rig", "input", "door-closed", 5),
+    ("rig", "output", "Pump", None),    # labels are exact
+    ("rig", "channel", "+4", None),
+    ("rig", "output", "pump\0", None),  # not cut short where C would end it
+])
+def test_find_takes_a_number_or_a_label_of_that_kind(tmp_path, name, kind, text, found):
+    path = tmp_path / "cards.toml"
+    path.write_text(textwrap.dedent(RIG))
+    card = k40x.find_card(read_cards_file(str(path)), name)
+    assert card.find(kind, text) == found
+
+
+def test_the_drivers_keys_are_read(tmp_path):
+    path = tmp_path / "cards.toml"
+    path.write_text(textwrap.dedent(RIG) + "\n[low]\nfamily = \"K406\"\nbase = 0x90\n"
+                    "outputs = 0x8001\nany_base = true\n")
+    cards = {card.name: card for card in read_cards_file(str(path))}
+    assert (cards["low"].outputs, cards["low"].any_base) == (0x8001, True)
+    assert (cards["rig"].outputs, cards["rig"].any_base) == (None, False)
 
 
 def _expected(path: Path) -> str:

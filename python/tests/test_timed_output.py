@@ -8,11 +8,15 @@ import dataclasses
 import json
 import math
 import os
+import re
 import signal
+import subprocess
+import sys
 import threading
 
 import pytest
 
+from conftest import child_env
 from k40x import Card, Interrupted
 
 BASE = 0x2C0
@@ -174,6 +178,36 @@ def test_ctrl_c_ends_the_wait_for_the_next_deadline(sim_card):
         Card("K408", BASE).play(rows(), hz=0.05, channels=[7], range="0..10")
     assert channel_codes(sim_card) == [(7, 409)]
     assert raised.value.report.updates == 1
+
+
+# A program of its own, as a user runs one: an uncaught Ctrl-C ends it as
+# the k40x tool ends, the report once on stderr, 130 in a shell.
+PLAYS_UNTIL_CTRL_C = """
+import signal, sys
+import k40x
+# As a terminal starts it, whatever this test's own process ignores.
+signal.signal(signal.SIGINT, signal.default_int_handler)
+
+def rows():
+    yield [1]
+    print("playing", flush=True)
+    while True:
+        yield [2]
+
+k40x.Card("K408", 0x2C0).play(rows(), hz=100, channels=[7], range="0..10")
+"""
+
+
+def test_an_uncaught_ctrl_c_ends_the_program_with_the_report_once(sim_card):
+    program = subprocess.Popen([sys.executable, "-c", PLAYS_UNTIL_CTRL_C], env=child_env(),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert program.stdout.readline() == "playing\n"  # the run is under way
+    program.send_signal(signal.SIGINT)
+    _, stderr = program.communicate(timeout=30)
+    assert program.returncode == -signal.SIGINT, stderr
+    assert re.fullmatch(r"k40x: \d+ updates at 100 Hz, .*, stopped by Ctrl-C\n", stderr), stderr
+    # The outputs stay as last written: the first row, or the second if it went out first.
+    assert sim_card.card("K408", BASE).code(7) in (409, 819)
 
 
 def test_report_has_the_tools_json_fields(sim_card):

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
 #include "lamp.h"
 #include "range.h"
@@ -41,11 +43,30 @@ QGroupBox* bit_row(const QString& title, MakeWidget make, std::array<QLabel*, 16
 
 card::Family as_named(card::Family f) { return f == card::Family::K408Legacy ? card::Family::K408 : f; }
 
+int family_number(card::Family f) {
+    switch (f) {
+        case card::Family::K406: return K40X_K406;
+        case card::Family::K408: return K40X_K408;
+        case card::Family::K408Legacy: return K40X_K408_LEGACY;
+    }
+    return K40X_K408;
+}
+
+// Opens (creating if missing) the file; null with libk40x's "FILE: why" kept.
+k40x_portspace* open_space(const QString& file, QString& why) {
+    k40x_portspace* space = nullptr;
+    if (k40x_portspace_open(file.toLocal8Bit().constData(), 1, &space) != K40X_OK)
+        why = QString::fromUtf8(k40x_last_error());
+    return space;
+}
+
 }  // namespace
 
 SimWindow::SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent,
                      std::vector<card::NamedCard> named, const QString& cards_problem)
-    : QWidget(parent), sim_(file.toStdString()), family_(family), base_(base), named_(std::move(named)) {
+    : QWidget(parent), family_(family), base_(base), named_(std::move(named)) {
+    QString why;
+    sim_.reset(open_space(file, why));
     setWindowTitle(QStringLiteral("Virtual card - %1").arg(file));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(build_header(file));
@@ -56,9 +77,8 @@ SimWindow::SimWindow(const QString& file, card::Family family, uint16_t base, QW
         problem->setStyleSheet(QStringLiteral("color: #b00000"));
         layout->addWidget(problem);
     }
-    if (!sim_.is_open()) {
-        auto* message = new QLabel(QStringLiteral("Cannot use %1: %2.")
-                                       .arg(file, QString::fromUtf8(portsim::describe(sim_.status()))));
+    if (!sim_) {
+        auto* message = new QLabel(QStringLiteral("Cannot use %1.").arg(why));
         message->setObjectName(QStringLiteral("message"));
         message->setWordWrap(true);
         message->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
@@ -251,19 +271,32 @@ void SimWindow::choose_base() {
 }
 
 void SimWindow::flip_input(int bit, bool on) {
-    const uint16_t now = card::read_card(sim_, family_, base_).inputs;
+    const uint16_t now = read_card().inputs;
     const auto mask = static_cast<uint16_t>(1u << bit);
-    card::set_inputs(sim_, family_, base_, static_cast<uint16_t>(on ? now | mask : now & ~mask));
+    k40x_portspace_set_inputs(sim_.get(), family_number(family_), base_,
+                              static_cast<uint16_t>(on ? now | mask : now & ~mask));
     refresh();
 }
 
 void SimWindow::refresh() {
-    if (!sim_.is_open()) return;
-    const card::CardState now = card::read_card(sim_, family_, base_);
+    if (!sim_) return;
+    const card::CardState now = read_card();
     history_.add({since_start_.elapsed(), now.codes});
     chart_->update();
     if (!stale_ && now == shown_) return;
     show_state(now);
+}
+
+card::CardState SimWindow::read_card() const {
+    card::CardState state;
+    // Count first: a change racing with this read shows up on the next one.
+    state.access_count = k40x_portspace_access_count(sim_.get());
+    k40x_card_state read{};
+    k40x_portspace_card(sim_.get(), family_number(family_), base_, &read);
+    std::copy(std::begin(read.codes), std::end(read.codes), state.codes.begin());
+    state.outputs = read.outputs;
+    state.inputs = read.inputs;
+    return state;
 }
 
 void SimWindow::show_channel(int channel, uint16_t code) {

@@ -9,7 +9,7 @@
 // family and base shows its name, its channels' ranges and the labels of
 // its channels and lines; a box picks a named card.
 //
-// The window only reads and sets the file; decoding lives in card_state.h.
+// The window only reads and sets the file, through libk40x, which decodes it.
 // A timer refreshes it 25 times a second; a refresh reads a few bytes,
 // adds them to the chart and touches the other widgets only when something
 // changed.
@@ -20,11 +20,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "card_state.h"
+#include "k40x/k40x.h"
 #include "named_card.h"
-#include "simcard.h"
 #include "volts_history.h"
 
 class QCheckBox;
@@ -51,7 +52,7 @@ public:
     SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent = nullptr,
               std::vector<card::NamedCard> named = {}, const QString& cards_problem = {});
 
-    bool card_open() const { return sim_.is_open(); }
+    bool card_open() const { return sim_ != nullptr; }
     const VoltsHistory& history() const { return history_; }
 
 public slots:
@@ -81,8 +82,12 @@ private:
     void flip_input(int bit, bool on);
     void show_channel(int channel, uint16_t code);
     void show_state(const card::CardState& state);
+    card::CardState read_card() const;
 
-    portsim::SimCard sim_;
+    struct CloseSpace {
+        void operator()(k40x_portspace* space) const { k40x_portspace_close(space); }
+    };
+    std::unique_ptr<k40x_portspace, CloseSpace> sim_;  // null: the file cannot be used
     card::Family family_;
     uint16_t base_;
     card::CardState shown_;

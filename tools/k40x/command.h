@@ -23,14 +23,8 @@ enum class Format { Hex, Bin, Lines };
 inline constexpr unsigned kDefaultIntervalMs = 100;
 inline constexpr unsigned kMaxIntervalMs = 60000;
 
-// Timed output: the fastest update rate the tool keeps (on an idle machine
-// an update is late by tens of µs, a tenth of this period), and the ramp's
-// default rate.
-inline constexpr double kMaxUpdateHz = 10000;
+// Timed output: the ramp's default rate (the bounds are in timed_limits.h).
 inline constexpr double kDefaultRampHz = 100;
-inline constexpr double kMinRampRate = 1e-6;  // V/s
-inline constexpr double kMaxRampRate = 1e6;   // V/s
-inline constexpr uint64_t kMaxSpinUs = 1'000'000;  // --spin-us
 
 // How ramp and play report their timing.
 enum class StatsFormat { Text, Json };

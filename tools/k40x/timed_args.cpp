@@ -1,12 +1,22 @@
 #include "timed_args.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "k40x/k40x.h"
 #include "numbers.h"
 
 namespace k40x {
 namespace {
+
+// The bounds and their words are libk40x's, shared with the Python package.
+std::optional<std::string> outside(int limit, double value, const char* before = "") {
+    if (k40x_timed_limit_holds(limit, value)) return std::nullopt;
+    k40x_timed_limit l{};
+    k40x_timed_limit_get(limit, &l);
+    return std::string("expected ") + before + l.what;
+}
 
 // "0,1,5": distinct decimal channels below `channels` (or, on a named
 // card, their labels), in column order.
@@ -39,13 +49,13 @@ std::optional<std::string> take_timed_option(std::string_view name, std::string_
         (name == "--from" ? command.from : command.to) = *volts;
     } else if (name == "--rate") {
         const auto rate = parse_volts(value);
-        if (!rate || !(*rate >= kMinRampRate && *rate <= kMaxRampRate))
-            return "expected volts per second, above 0 and at most 1e6";
+        if (!rate) return outside(K40X_LIMIT_RAMP_RATE, NAN);
+        if (auto refused = outside(K40X_LIMIT_RAMP_RATE, *rate)) return refused;
         command.rate = *rate;
     } else if (name == "--update-hz" || name == "--hz") {
         const auto hz = parse_volts(value);
-        if (!hz || !(*hz > 0 && *hz <= kMaxUpdateHz))
-            return "expected updates per second, above 0 and at most 10000";
+        if (!hz) return outside(K40X_LIMIT_UPDATE_HZ, NAN);
+        if (auto refused = outside(K40X_LIMIT_UPDATE_HZ, *hz)) return refused;
         command.hz = *hz;
     } else if (name == "--channels") {
         const auto list = parse_channel_list(value, command);
@@ -74,8 +84,9 @@ std::optional<std::string> take_timed_option(std::string_view name, std::string_
         if (value == "auto") {
             command.spin_ns.reset();
         } else {
-            const auto spin_us = parse_decimal(value, kMaxSpinUs);
-            if (!spin_us) return "expected auto or microseconds, 0 to 1000000";
+            const auto spin_us = parse_decimal(value, UINT64_MAX);
+            if (!spin_us) return outside(K40X_LIMIT_SPIN_US, NAN, "auto or ");
+            if (auto refused = outside(K40X_LIMIT_SPIN_US, static_cast<double>(*spin_us), "auto or ")) return refused;
             command.spin_ns = static_cast<int64_t>(*spin_us) * 1000;
         }
     } else if (name == "--stats-file") {

@@ -102,6 +102,8 @@ struct k40x_named_card {
 	const char *file;	/* the file it is described in */
 	unsigned line;		/* of its table there */
 	unsigned base_line;	/* of its base there */
+	int outputs;		/* the word the outputs hold when the driver loads; -1: not given */
+	int any_base;		/* nonzero: the window may lie outside 0x100..0x3FF */
 };
 
 /*
@@ -124,6 +126,21 @@ K40X_API int k40x_cards_get(const k40x_cards *cards, size_t index, struct k40x_n
 K40X_API int k40x_same_name(const char *a, const char *b);
 /* Frees the cards and their strings; null is allowed. */
 K40X_API void k40x_cards_free(k40x_cards *cards);
+
+enum k40x_line_kind {
+	K40X_CHANNEL = 0, /* an analog channel */
+	K40X_OUTPUT = 1,  /* a digital output line */
+	K40X_INPUT = 2,	  /* a digital input line */
+};
+
+/*
+ * A channel or line of the card by its decimal number (below the family's
+ * channel count, or k40x_digital_lines()) or by its label, exactly as
+ * written: the number, or -1 when the text is neither (or for a null card
+ * or text, or an unknown kind or family). Only family and the labels of
+ * `card` are read; null labels count as none.
+ */
+K40X_API int k40x_named_card_find(const struct k40x_named_card *card, int kind, const char *text);
 
 /* ---- A simulated port space file (PORTSIM1) ---- */
 
@@ -184,6 +201,24 @@ K40X_API int k40x_portspace_card(const k40x_portspace *space, int family, uint16
 /* Sets the input plane so the family's reader of the card gets `word`. */
 K40X_API int k40x_portspace_set_inputs(k40x_portspace *space, int family, uint16_t base,
 				       uint16_t word);
+
+/* ---- The output word a card holds, where it can be known ---- */
+
+/*
+ * The card's outputs cannot be read back, so a program that changes one
+ * line needs the whole word from somewhere. When sim_path is non-null and
+ * not empty: the written word of the simulated card in that file (the
+ * PORTIO_SIM the program's port layer uses). Otherwise: the word the k40x
+ * driver keeps for its card at `base` (/dev/k40x-<base>, opened read-only,
+ * K40X_IOC_OUTPUTS; never for K40X_K408_LEGACY, whose word carries its
+ * bytes the other way round). Writes that bypass the driver (a program with
+ * port permission of its own) are not in that word.
+ * Returns 1 with *word set when known; 0 when not: no such file or driver
+ * card, no access to it, a driver without the request, or a driver that
+ * has written no word yet and was given none. K40X_ERR_ARGUMENT is never
+ * returned: an unknown family or null word gives 0.
+ */
+K40X_API int k40x_kept_outputs(const char *sim_path, int family, uint16_t base, uint16_t *word);
 
 /* ---- Timed output: updates at absolute deadlines on CLOCK_MONOTONIC ---- */
 
@@ -263,6 +298,17 @@ K40X_API int k40x_run_at_deadlines(int64_t period_ns, uint64_t updates, const st
 				   const struct k40x_clock *clock, unsigned flags,
 				   struct k40x_run_result *out);
 
+/*
+ * For a program that ends because Ctrl-C stopped its run (Python's package
+ * calls it for an uncaught k40x.Interrupted): once the process exits, by any
+ * path, it ends killed by SIGINT, as an uncaught Ctrl-C ends a program (a
+ * shell reports status 130), not with the status it exits with. Exit
+ * handlers registered before this call are not run, as with the signal
+ * itself; calling it again adds nothing. No port access. K40X_ERR_SYSTEM
+ * when the handler cannot be registered.
+ */
+K40X_API int k40x_exit_as_interrupted(void);
+
 /* What a timed run did, as k40x ramp|play --stats report it. */
 struct k40x_timing_report {
 	uint64_t updates;
@@ -293,6 +339,25 @@ K40X_API void k40x_ramp_plan_make(float from, float to, double rate, double hz,
 				  struct k40x_ramp_plan *out);
 /* Step i's volts: step 0 exactly `from`, every step from `intervals` on exactly `to`. */
 K40X_API float k40x_ramp_plan_volts(const struct k40x_ramp_plan *plan, uint64_t step);
+
+/* The bounds of a timed run's arguments, and the words every program refuses with. */
+enum k40x_timed_limit_id {
+	K40X_LIMIT_UPDATE_HZ = 0, /* updates a second */
+	K40X_LIMIT_RAMP_RATE = 1, /* a ramp's volts a second */
+	K40X_LIMIT_SPIN_US = 2,	  /* microseconds waited out on the clock */
+};
+
+struct k40x_timed_limit {
+	double low;
+	double high;	  /* inside: low (or above it, when low_open) up to high */
+	int low_open;	  /* nonzero: low itself is outside */
+	const char *what; /* "updates per second, above 0 and at most 10000" */
+};
+
+/* Limit `which` into *out; K40X_ERR_ARGUMENT for another value. */
+K40X_API int k40x_timed_limit_get(int which, struct k40x_timed_limit *out);
+/* 1 when value is inside limit `which`; 0 outside, for NaN or another `which`. */
+K40X_API int k40x_timed_limit_holds(int which, double value);
 
 /*
  * Real-time mode: SCHED_FIFO at a middle priority and locked memory. Returns

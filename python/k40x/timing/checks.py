@@ -3,30 +3,48 @@ same limits as ``k40x ramp`` and ``k40x play``."""
 
 from __future__ import annotations
 
+import ctypes
 import numbers
 from collections.abc import Iterable, Sized
 from typing import Literal, SupportsIndex
 
-from .. import _checks
+from .. import _checks, _native
 from ..ranges import Range
 from .ramp_plan import single
 
 __all__ = ["MAX_UPDATE_HZ", "MIN_RAMP_RATE", "MAX_RAMP_RATE", "MAX_SPIN_US", "channels", "hz", "loop",
            "rate", "row", "spin_us", "volts"]
 
-#: The fastest update rate kept: on an idle machine an update is late by
-#: tens of µs, a tenth of this period.
-MAX_UPDATE_HZ = 10000.0
-MIN_RAMP_RATE = 1e-6  # V/s
-MAX_RAMP_RATE = 1e6  # V/s
-MAX_SPIN_US = 1_000_000
+
+def _limit(which: int) -> _native.TimedLimit:
+    limit = _native.TimedLimit()
+    _native.lib().k40x_timed_limit_get(which, ctypes.byref(limit))
+    return limit
+
+
+def _within(which: int, name: str, number: float, value: object) -> None:
+    if not _native.lib().k40x_timed_limit_holds(which, number):
+        raise ValueError(f"{name} must be {_native.text(_limit(which).what)}, got {value!r}")
+
+
+def __getattr__(name: str) -> float | int:
+    """MAX_UPDATE_HZ, MIN_RAMP_RATE, MAX_RAMP_RATE and MAX_SPIN_US, read from
+    libk40x on first use: importing the package loads nothing."""
+    bounds = {"MAX_UPDATE_HZ": (_native.LIMIT_UPDATE_HZ, "high"),
+              "MIN_RAMP_RATE": (_native.LIMIT_RAMP_RATE, "low"),
+              "MAX_RAMP_RATE": (_native.LIMIT_RAMP_RATE, "high"),
+              "MAX_SPIN_US": (_native.LIMIT_SPIN_US, "high")}
+    if name not in bounds:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    which, end = bounds[name]
+    bound: float = getattr(_limit(which), end)
+    return int(bound) if which == _native.LIMIT_SPIN_US else bound
 
 
 def hz(name: str, value: float) -> float:
     """Updates a second, above 0 and at most 10000, as a single."""
     number = single(_checks.real(name, value))
-    if not 0 < number <= MAX_UPDATE_HZ:
-        raise ValueError(f"{name} must be updates per second, above 0 and at most 10000, got {value!r}")
+    _within(_native.LIMIT_UPDATE_HZ, name, number, value)
     return number
 
 
@@ -35,14 +53,14 @@ def spin_us(value: SupportsIndex | Literal["auto"]) -> int | None:
     in ns; "auto" (None) to learn them."""
     if value == "auto":
         return None
-    return _checks.integer("spin_us", value, MAX_SPIN_US, "microseconds, 0 to 1000000, or \"auto\"") * 1000
+    limit = _limit(_native.LIMIT_SPIN_US)
+    return _checks.integer("spin_us", value, int(limit.high), f"{_native.text(limit.what)}, or \"auto\"") * 1000
 
 
 def rate(value: float) -> float:
     """Volts a second, 1e-6 to 1e6, as a single."""
     number = single(_checks.real("rate", value))
-    if not MIN_RAMP_RATE <= number <= MAX_RAMP_RATE:
-        raise ValueError(f"rate must be volts per second, above 0 and at most 1e6, got {value!r}")
+    _within(_native.LIMIT_RAMP_RATE, "rate", number, value)
     return number
 
 

@@ -121,5 +121,32 @@ TEST(Args, RampAndPlayTakeTheirOptions) {
               "-");
 }
 
+// The bounds and words are libk40x's; Python's checks refuse with the same words.
+TEST(Args, TimedValuesOutsideTheirBoundsAreRefusedWithTheSharedWords) {
+    const struct {
+        std::string_view option, value, expected;
+    } cases[] = {
+        {"--rate", "0", "expected volts per second, above 0 and at most 1e6"},
+        {"--rate", "1.1e6", "expected volts per second, above 0 and at most 1e6"},
+        {"--rate", "fast", "expected volts per second, above 0 and at most 1e6"},
+        {"--update-hz", "0", "expected updates per second, above 0 and at most 10000"},
+        {"--update-hz", "10000.5", "expected updates per second, above 0 and at most 10000"},
+        {"--spin-us", "1000001", "expected auto or microseconds, 0 to 1000000"},
+        {"--spin-us", "-1", "expected auto or microseconds, 0 to 1000000"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string_view> args = {"ramp", "K406", "2C0", "1", "--from", "0", "--to", "1",
+                                              "--range", "0..5", c.option, c.value};
+        if (c.option != "--rate") args.insert(args.end(), {"--rate", "1"});
+        const ParseResult r = parse_args(args);
+        const auto* error = std::get_if<UsageError>(&r);
+        ASSERT_NE(error, nullptr) << c.option << " " << c.value;
+        EXPECT_NE(error->message.find(c.expected), std::string::npos) << error->message;
+    }
+    EXPECT_TRUE(std::holds_alternative<Command>(parse_args({"ramp", "K406", "2C0", "1", "--from", "0", "--to",
+                                                            "1", "--rate", "1e6", "--update-hz", "10000",
+                                                            "--spin-us", "1000000", "--range", "0..5"})));
+}
+
 }  // namespace
 }  // namespace k40x
