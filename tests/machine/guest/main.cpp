@@ -24,6 +24,7 @@
 //   machine_guest debounce-burst CARD-DIR PORT     a burst of flips, with and without debounce
 //   machine_guest flip-every PORT PERIOD-US COUNT  flips at a steady rate (the events benchmark)
 //   machine_guest failsafe-outputs|failsafe-kill|failsafe-stop|failsafe-arm-exit|failsafe-clear|failsafe-busy DEVICE
+//   machine_guest kept-outputs BASE      the K408's kept output word through libk40x
 //   machine_guest failsafe-library        the libraries' calls on a tripped card and another
 //   machine_guest failsafe-hold DEVICE HEARTBEAT-MS   armed until SIGTERM, then disarmed
 //   machine_guest failsafe-wait FAIL-SAFE-FILE WORD   until the state's first word is WORD
@@ -43,6 +44,7 @@
 #include "flip_timer.h"
 #include "gpio_requests.h"
 #include "input_flips.h"
+#include "kept_outputs.h"
 #include "module_load.h"
 #include "rights.h"
 #include "signal_hammer.h"
@@ -59,7 +61,7 @@ int usage() {
                " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE..."
                " | debounce-burst CARD-DIR PORT | flip-every PORT PERIOD-US COUNT"
                " | failsafe-outputs|failsafe-kill|failsafe-stop|failsafe-arm-exit|failsafe-clear|failsafe-busy DEVICE"
-               " | failsafe-library | failsafe-hold DEVICE HEARTBEAT-MS | failsafe-wait FILE WORD\n",
+               " | kept-outputs BASE | failsafe-library | failsafe-hold DEVICE HEARTBEAT-MS | failsafe-wait FILE WORD\n",
                stderr);
     return 2;
 }
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "debounce-burst") == 0 && argc == 4)
         return machine::debounce_burst(argv[2], argv[3]);
     if (std::strcmp(command, "flip-every") == 0 && argc == 5) return machine::flip_every(argv[2], argv[3], argv[4]);
+    if (std::strcmp(command, "kept-outputs") == 0 && argc == 3) return machine::kept_outputs_through_library(argv[2]);
     if (std::strncmp(command, "failsafe-", 9) == 0) {
         if (argc == 4 && std::strcmp(command, "failsafe-hold") == 0) return machine::failsafe_hold(argv[2], argv[3]);
         if (argc == 4 && std::strcmp(command, "failsafe-wait") == 0) return machine::failsafe_wait(argv[2], argv[3]);

@@ -64,12 +64,14 @@ TEST(FailSafe, TheAttributeIsTheGroupsAndACardStartsDisarmed) {
     EXPECT_EQ(accesses("failsafe-access"), Accesses{});
 }
 
-// Unknown at load (outputs=-1), the word once written; the K406 was said
-// to hold 0x1234 at load.
+// Unknown at load (outputs=-1), the word once written, from the driver and
+// as libk40x hands it on (Python's set_output keeps the other lines by
+// it); the K406 was said to hold 0x1234 at load.
 TEST(FailSafe, TheOutputsRequestGivesTheKeptWord) {
     EXPECT_EQ(lines("failsafe-outputs"),
-              (Lines{"outputs = 0 unknown", "exit 0", "transfer = 0", "exit 0", "outputs = 0 word 0x1234", "exit 0",
-                     "outputs = 0 word 0x1234", "exit 0"}));
+              (Lines{"outputs = 0 unknown", "exit 0", "library: unknown", "exit 0", "transfer = 0", "exit 0",
+                     "outputs = 0 word 0x1234", "exit 0", "library: kept 0x1234", "exit 0", "outputs = 0 word 0x1234",
+                     "exit 0"}));
     EXPECT_EQ(accesses("failsafe-outputs"), (Accesses{W(0x2D0, 0x34), W(0x2D1, 0x12)}));
 }
 
