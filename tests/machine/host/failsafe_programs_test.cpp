@@ -36,10 +36,10 @@ const Boot& smp_boot() {
 const Lines& lines(const std::string& scenario) { return smp_boot().output.lines.at(scenario); }
 const Accesses& accesses(const std::string& scenario) { return smp_boot().ports.at(scenario); }
 
-// The driver's own sequence: channel 4 at code 0, channel 6 at 5 V (0x800),
+// The driver's own sequence: channel 4 at code 0, channel 6 at 5 V (0x7FF),
 // high part then low byte, in channel order; then the output word, low
 // byte then high.
-const Accesses kSafeSequence = {W(0x2C8, 0x00), W(0x2C9, 0x00), W(0x2CC, 0x08), W(0x2CD, 0x00),
+const Accesses kSafeSequence = {W(0x2C8, 0x00), W(0x2C9, 0x00), W(0x2CC, 0x07), W(0x2CD, 0xFF),
                                 W(0x2D0, 0xA5), W(0x2D1, 0x00)};
 
 bool heater_write(const PortAccess& a) { return a.kind == 'W' && (a.port == 0x2C8 || a.port == 0x2C9); }
@@ -84,29 +84,28 @@ TEST(FailSafePrograms, ARampKilledUnderArmLeavesTheSafeStateLast) {
     const auto safe = bus.end() - static_cast<long>(kSafeSequence.size());
     EXPECT_EQ(Accesses(safe, bus.end()), kSafeSequence);
     EXPECT_TRUE(std::all_of(bus.begin(), safe, heater_write));
-    // The ramp's first write: 1 V, code 0x19A.
-    EXPECT_EQ(Accesses(bus.begin(), bus.begin() + 2), (Accesses{W(0x2C8, 0x01), W(0x2C9, 0x9A)}));
+    // The ramp's first write: 1 V, code 0x199.
+    EXPECT_EQ(Accesses(bus.begin(), bus.begin() + 2), (Accesses{W(0x2C8, 0x01), W(0x2C9, 0x99)}));
 }
 
 // doctor shows the trip. An outsider cannot clear it, a member can; then
-// the heater takes writes again (2.5 V, code 0x400).
+// the heater takes writes again (2.5 V, code 0x3FF).
 TEST(FailSafePrograms, KSafeClearsATripForAMemberOnly) {
     const Lines& out = lines("failsafe-arm-clear");
     const std::string pid = pid_after(lines("failsafe-arm-kill"), "arm");
-    ASSERT_EQ(out.size(), 6u);
+    ASSERT_EQ(out.size(), 8u);
     EXPECT_EQ(out[0].rfind("Fail-safe of rig: tripped cause=release pid=" + pid + " time=", 0), 0u) << out[0];
-    EXPECT_EQ(out[1].rfind("k40x: safe: rig", 0), 0u) << out[1];
-    EXPECT_NE(out[1].find("(clearing a trip takes the group k40x)"), std::string::npos) << out[1];
-    EXPECT_EQ(Lines(out.begin() + 2, out.end()),
-              (Lines{"exit 1", "rig: disarmed",
+    EXPECT_EQ(Lines(out.begin() + 1, out.end()),
+              (Lines{"k40x: safe: /dev/k40x-2c0: Permission denied (clearing a trip takes the group k40x)", "exit 1",
+                     "rig: disarmed",
                      "rig: safe state: channel 4 (heater) 0 V, channel 6 5 V, outputs 0x00A5; the other channels "
                      "keep theirs",
-                     "exit 0"}));
+                     "exit 0", "rig: K408 0x2C0 channel 4: code 1023 (0x3FF) = 2.4982 V in 0..10 V", "exit 0"}));
     // doctor's probe reads; the only writes are the member's.
     Accesses writes;
     std::ranges::copy_if(accesses("failsafe-arm-clear"), std::back_inserter(writes),
                          [](const PortAccess& a) { return a.kind == 'W'; });
-    EXPECT_EQ(writes, (Accesses{W(0x2C8, 0x04), W(0x2C9, 0x00)}));
+    EXPECT_EQ(writes, (Accesses{W(0x2C8, 0x03), W(0x2C9, 0xFF)}));
 }
 
 // The server armed its card from the cards file; killed, it trips it: the
