@@ -31,8 +31,11 @@ bool read_number(const std::string& path, unsigned long& value) {
 int wait_for(const std::string& path, unsigned long at_least) {
     unsigned long value = 0;
     for (long i = 0; i < kMaxReads; ++i) {
-        if (!read_number(path, value)) return std::printf("cannot read %s: %s\n", path.c_str(), std::strerror(errno)), 1;
-        if (value >= at_least) return 0;
+        if (read_number(path, value)) {
+            if (value >= at_least) return 0;
+        } else if (errno != ENODATA) {  // an IIO channel not yet written: not there yet
+            return std::printf("cannot read %s: %s\n", path.c_str(), std::strerror(errno)), 1;
+        }
         sched_yield();
     }
     std::printf("%s stayed at %lu, below %lu\n", path.c_str(), value, at_least);

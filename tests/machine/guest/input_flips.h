@@ -11,7 +11,8 @@ namespace machine {
 int port_write(const char* port, const char* value);
 
 // Waits until the number in the file `counter` (a sysfs counter) is at
-// least `at_least`. Gives up after a bounded number of reads, saying so.
+// least `at_least`; a file with nothing to read yet (ENODATA: an IIO
+// channel's raw code before its first write) is below it. Gives up after a bounded number of reads, saying so.
 // Returns 0 when reached.
 int wait_counter(const char* counter, const char* at_least);
 

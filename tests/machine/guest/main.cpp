@@ -28,6 +28,7 @@
 //   machine_guest failsafe-library        the libraries' calls on a tripped card and another
 //   machine_guest failsafe-hold DEVICE HEARTBEAT-MS   armed until SIGTERM, then disarmed
 //   machine_guest failsafe-wait FAIL-SAFE-FILE WORD   until the state's first word is WORD
+//   machine_guest wait-line FILE TEXT     until a line of FILE holds TEXT, then that line
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@
 #include "module_load.h"
 #include "rights.h"
 #include "signal_hammer.h"
+#include "wait_line.h"
 
 namespace {
 
@@ -61,7 +63,8 @@ int usage() {
                " | port-write PORT VALUE | wait-counter FILE AT-LEAST | input-flip CARD-DIR PORT VALUE..."
                " | debounce-burst CARD-DIR PORT | flip-every PORT PERIOD-US COUNT"
                " | failsafe-outputs|failsafe-kill|failsafe-stop|failsafe-arm-exit|failsafe-clear|failsafe-busy DEVICE"
-               " | kept-outputs BASE | failsafe-library | failsafe-hold DEVICE HEARTBEAT-MS | failsafe-wait FILE WORD\n",
+               " | kept-outputs BASE | failsafe-library | failsafe-hold DEVICE HEARTBEAT-MS | failsafe-wait FILE WORD"
+               " | wait-line FILE TEXT\n",
                stderr);
     return 2;
 }
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
         return machine::debounce_burst(argv[2], argv[3]);
     if (std::strcmp(command, "flip-every") == 0 && argc == 5) return machine::flip_every(argv[2], argv[3], argv[4]);
     if (std::strcmp(command, "kept-outputs") == 0 && argc == 3) return machine::kept_outputs_through_library(argv[2]);
+    if (std::strcmp(command, "wait-line") == 0 && argc == 4) return machine::wait_line(argv[2], argv[3]);
     if (std::strncmp(command, "failsafe-", 9) == 0) {
         if (argc == 4 && std::strcmp(command, "failsafe-hold") == 0) return machine::failsafe_hold(argv[2], argv[3]);
         if (argc == 4 && std::strcmp(command, "failsafe-wait") == 0) return machine::failsafe_wait(argv[2], argv[3]);

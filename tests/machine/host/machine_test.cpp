@@ -110,7 +110,8 @@ TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
                             "doctor-lockdown-refused", "end"}},
         {&smp_boot(), {"driver-load", "hammer", "hammer-signalled", "failsafe-access", "failsafe-outputs",
                        "failsafe-kill", "failsafe-refused", "failsafe-clear", "failsafe-clear-ioctl", "failsafe-stop",
-                       "failsafe-busy", "failsafe-feed", "failsafe-unload", "end"}},
+                       "failsafe-busy", "failsafe-feed", "failsafe-unload", "failsafe-arm-kill",
+                       "failsafe-arm-clear"}},
     };
     if (MACHINE_HAS_PANELS) boots[0].second.insert(boots[0].second.end(), {"panel-K408", "panel-K406"});
     boots[0].second.insert(boots[0].second.end(), {"member", "member-beside", "member-k40x"});
@@ -123,6 +124,8 @@ TEST(Machine, EveryScenarioRanAndIsMarkedInThePortRecord) {
                             "iio-scale", "iio-mixed", "iio-refused", "driver-unload", "driver-overlap",
                             "driver-overlap-log", "driver-overlap-first", "driver-bad-parameters", "driver-builtin",
                             "driver-kernel-log", "end"});
+    if (MACHINE_HAS_MODBUS) boots[2].second.push_back("failsafe-modbus-kill");
+    boots[2].second.push_back("end");
     for (const auto& [b, scenarios] : boots) {
         EXPECT_EQ(b->output.order, scenarios);
         for (const std::string& name : scenarios)
