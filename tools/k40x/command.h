@@ -32,6 +32,10 @@ inline constexpr double kMinRampRate = 1e-6;  // V/s
 inline constexpr double kMaxRampRate = 1e6;   // V/s
 inline constexpr uint64_t kMaxSpinUs = 1'000'000;  // --spin-us
 
+// Who keeps the time of ramp and play: the kernel driver's timer where it
+// serves the card (Auto's first choice), or this process.
+enum class Timing { Auto, Kernel, Process };
+
 // How ramp and play report their timing.
 enum class StatsFormat { Text, Json };
 
@@ -68,6 +72,7 @@ struct Command {
     timing::RealtimeMode realtime = timing::RealtimeMode::Off;
     std::optional<int64_t> spin_ns;  // waited out on the clock before each deadline; none: learned
     StatsFormat stats = StatsFormat::Text;
+    Timing timing = Timing::Auto;
     std::string stats_file;  // --stats-file: the report as JSON there too ("": none)
 
     // cards
