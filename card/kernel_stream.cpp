@@ -175,8 +175,9 @@ private:
 
 // Counters of the run: the underruns before the first scan was queued,
 // and after the last, are the stream's start and end, not the run's.
-StreamCounters of_run(StreamCounters c, uint64_t underruns_before, uint64_t underruns_fed) {
-    c.underruns = underruns_fed >= underruns_before ? underruns_fed - underruns_before : 0;
+StreamCounters of_run(StreamCounters c, const StreamCounters& before, uint64_t underruns_fed) {
+    c.underruns = underruns_fed >= before.underruns ? underruns_fed - before.underruns : 0;
+    c.late = c.late >= before.late ? c.late - before.late : 0;
     return c;
 }
 
@@ -219,8 +220,6 @@ StreamResult run_stream(uint16_t base, const std::vector<uint16_t>& channels, ui
 
     // About half a second ahead: a stalled feeder goes that long unheard.
     const uint32_t length = std::max<uint32_t>(16, hz / 2);
-    Stream stream(base, iio_named("iio:device", card_name(base)));
-    if (const int error = stream.start(sorted, hz, length, result.message)) return fail(error, result.message);
 
     const size_t scan_bytes = 2 * channels.size();
     const int64_t period_ns = 1'000'000'000 / hz;
@@ -228,27 +227,37 @@ StreamResult run_stream(uint16_t base, const std::vector<uint16_t>& channels, ui
     size_t pending_from = 0;
     std::vector<uint16_t> codes(channels.size());
     uint64_t made = 0, queued_bytes = 0;
-    std::optional<uint64_t> underruns_before;
+    std::optional<StreamCounters> before;  // as the first scans were queued
     uint64_t underruns_fed = 0;
     bool more = updates > 0;
     int64_t next_progress = 0;
     StreamCounters now;
 
+    // The next scans, up to a quarter of the buffer, into pending.
+    const auto refill = [&] {
+        pending.clear();
+        pending_from = 0;
+        while (more && pending.size() < (length / 4 + 1) * scan_bytes) {
+            if (!steps.scan(made, codes.data())) {
+                more = false;
+                break;
+            }
+            for (const size_t column : order) {
+                pending.push_back(static_cast<uint8_t>(codes[column] & 0xff));
+                pending.push_back(static_cast<uint8_t>(codes[column] >> 8));
+            }
+            more = ++made < updates;
+        }
+    };
+    // The first scans are ready before the timer starts.
+    refill();
+    if (pending.empty()) return result;
+    Stream stream(base, iio_named("iio:device", card_name(base)));
+    if (const int error = stream.start(sorted, hz, length, result.message)) return fail(error, result.message);
+
     while (!(stop && *stop)) {
         if (pending_from == pending.size()) {
-            pending.clear();
-            pending_from = 0;
-            while (more && pending.size() < (length / 4 + 1) * scan_bytes) {
-                if (!steps.scan(made, codes.data())) {
-                    more = false;
-                    break;
-                }
-                for (const size_t column : order) {
-                    pending.push_back(static_cast<uint8_t>(codes[column] & 0xff));
-                    pending.push_back(static_cast<uint8_t>(codes[column] >> 8));
-                }
-                more = ++made < updates;
-            }
+            refill();
             if (pending.empty()) break;
         }
         const ssize_t taken = stream.feed(pending.data() + pending_from, pending.size() - pending_from);
@@ -257,13 +266,13 @@ StreamResult run_stream(uint16_t base, const std::vector<uint16_t>& channels, ui
         pending_from += static_cast<size_t>(taken);
         queued_bytes += static_cast<uint64_t>(taken);
         // The buffer holds a scan from here on: no underrun until it drains.
-        if (taken > 0 && (!underruns_before || (!more && pending_from == pending.size()))) {
+        if (taken > 0 && (!before || (!more && pending_from == pending.size()))) {
             if (!stream.counters(now)) return fail(EIO, "the driver's stream counters cannot be read");
-            if (!underruns_before) underruns_before = now.underruns;
+            if (!before) before = now;
             underruns_fed = now.underruns;
         }
         if (steps.progress && stream.elapsed_ns() >= next_progress && stream.counters(now)) {
-            steps.progress({of_run(now, underruns_before.value_or(0), now.underruns), stream.elapsed_ns()});
+            steps.progress({of_run(now, before.value_or(StreamCounters{}), now.underruns), stream.elapsed_ns()});
             next_progress = stream.elapsed_ns() + steps.progress_every_ns;
         }
         if (pending_from < pending.size()) nap_ns(std::min<int64_t>(period_ns * (length / 4 + 1), 50'000'000));
@@ -281,7 +290,7 @@ StreamResult run_stream(uint16_t base, const std::vector<uint16_t>& channels, ui
             quiet_since = now_ns();
         } else if (tripped(base) || now_ns() - quiet_since > 1'000'000'000 + 100 * period_ns) {
             stream.disable();
-            result.counters = of_run(now, underruns_before.value_or(0), underruns_fed);
+            result.counters = of_run(now, before.value_or(StreamCounters{}), underruns_fed);
             return fail(ESHUTDOWN, card_at(base) + (tripped(base) ? " tripped" : " stopped taking scans") +
                                        " after " + std::to_string(now.scans) + " of " +
                                        std::to_string(written) + " scans");
@@ -291,7 +300,7 @@ StreamResult run_stream(uint16_t base, const std::vector<uint16_t>& channels, ui
     stream.disable();
     result.stopped = stop && *stop;
     stream.counters(now);
-    result.counters = of_run(now, underruns_before.value_or(0), result.stopped ? now.underruns : underruns_fed);
+    result.counters = of_run(now, before.value_or(StreamCounters{}), result.stopped ? now.underruns : underruns_fed);
     return result;
 }
 
