@@ -38,7 +38,7 @@ class TimingReport:
     timing: str = "process"
     underruns: int = 0  #: kernel-timed: ticks with nothing queued, which wrote nothing
     late: int = 0  #: kernel-timed: ticks written a period or more after they were due
-    _counters: object = field(default=None, repr=False, compare=False)
+    _counters: tuple[_native.StreamCounters, float, bool] | None = field(default=None, repr=False, compare=False)
 
     @classmethod
     def of_stream(cls, counters: _native.StreamCounters, hz: float, stopped: bool) -> TimingReport:
@@ -76,7 +76,7 @@ class TimingReport:
         """One line, as the tool's text report without its "k40x: ramp: " prefix."""
         library = _native.lib()
         if self._counters is not None:
-            counters, hz, stopped = self._counters  # type: ignore[misc]
+            counters, hz, stopped = self._counters
             size = library.k40x_stream_report_text(ctypes.byref(counters), hz, stopped, None, 0) + 1
             buffer = ctypes.create_string_buffer(size)
             library.k40x_stream_report_text(ctypes.byref(counters), hz, stopped, buffer, size)
