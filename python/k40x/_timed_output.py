@@ -48,8 +48,9 @@ class TimedOutput(AddressedCard):
 
     ``timing``: who keeps the time, as ``k40x ramp|play --timing``: "auto"
     (the default) hands it to the kernel driver's timer where the driver
-    serves the card and the rate is a whole number of Hz, and keeps it in
-    this process anywhere else; "kernel" raises
+    serves the card and the rate is a whole number of Hz (for ``play``, a
+    collection of rows; an iterator's rows go out as they come), and keeps
+    it in this process anywhere else; "kernel" raises
     ``k40x.timing.kernel.KernelTimingRefused`` there, nothing written;
     "process" always times here. Kernel-timed, updates are queued about
     half a second ahead and the report comes from the driver's counters
@@ -138,7 +139,8 @@ class TimedOutput(AddressedCard):
                    realtime: RealtimeMode, spin_ns: int | None, timing: Timing) -> TimingReport:
         current: list[tuple[float, ...]] = []
         bad: list[Exception] = []
-        by_kernel = kernel_keeps_time(timing, self._base, hz)
+        # Rows of an iterator go out as they come under "auto": queued ahead, they would wait for the next.
+        by_kernel = timing != "auto" and kernel_keeps_time(timing, self._base, hz)
 
         def prepare(n: int) -> bool:
             row = next(rows, _END)

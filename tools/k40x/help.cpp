@@ -165,7 +165,8 @@ constexpr const char* kDoctor =
     "                    updates queued ahead; --realtime and --spin-us do not\n" \
     "                    apply), process (this process, as below), or auto\n"     \
     "                    (default): kernel where the driver serves the card and\n"\
-    "                    N is a whole number of Hz, else process\n"             \
+    "                    N is a whole number of Hz (play: from a FILE), else\n"\
+    "                    process\n"                                              \
     "\n"                                                                            \
     "Timing: the card has no clock, so updates are timed by this process at\n"      \
     "fixed deadlines on the monotonic clock, which never drift. An update that\n"   \

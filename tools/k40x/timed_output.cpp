@@ -45,6 +45,8 @@ bool whole_hz(double hz) {
 // Whether the kernel keeps the time; a refusal of --timing kernel in *refused.
 bool kernel_keeps_time(const Command& c, std::string* refused) {
     if (c.timing == Timing::Process) return false;
+    // Rows from standard input go out as they come; queued ahead, they would wait for the rows after them.
+    if (c.timing == Timing::Auto && c.action == Action::Play && c.file == "-") return false;
     std::string why = card::kernel_timing_refusal(c.base);
     if (why.empty() && !whole_hz(c.hz)) why = "the driver's timer takes a whole number of Hz";
     if (why.empty()) return true;
