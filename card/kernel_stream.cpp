@@ -254,6 +254,13 @@ StreamResult run_stream(uint16_t base, const std::vector<uint16_t>& channels, ui
     if (pending.empty()) return result;
     Stream stream(base, iio_named("iio:device", card_name(base)));
     if (const int error = stream.start(sorted, hz, length, result.message)) return fail(error, result.message);
+    // Every quarter second or so; once all is queued, the underruns to come are the stream's end.
+    const auto show_progress = [&](bool all_queued) {
+        if (!steps.progress || stream.elapsed_ns() < next_progress || !stream.counters(now)) return;
+        steps.progress({of_run(now, before.value_or(StreamCounters{}), all_queued ? underruns_fed : now.underruns),
+                        stream.elapsed_ns()});
+        next_progress = stream.elapsed_ns() + steps.progress_every_ns;
+    };
 
     while (!(stop && *stop)) {
         if (pending_from == pending.size()) {
@@ -271,10 +278,7 @@ StreamResult run_stream(uint16_t base, const std::vector<uint16_t>& channels, ui
             if (!before) before = now;
             underruns_fed = now.underruns;
         }
-        if (steps.progress && stream.elapsed_ns() >= next_progress && stream.counters(now)) {
-            steps.progress({of_run(now, before.value_or(StreamCounters{}), now.underruns), stream.elapsed_ns()});
-            next_progress = stream.elapsed_ns() + steps.progress_every_ns;
-        }
+        show_progress(false);
         if (pending_from < pending.size()) nap_ns(std::min<int64_t>(period_ns * (length / 4 + 1), 50'000'000));
     }
 
@@ -283,6 +287,7 @@ StreamResult run_stream(uint16_t base, const std::vector<uint16_t>& channels, ui
     uint64_t last_seen = 0;
     int64_t quiet_since = now_ns();
     while (!(stop && *stop)) {
+        show_progress(true);
         if (!stream.counters(now)) return fail(EIO, "the driver's stream counters cannot be read");
         if (now.scans >= written) break;
         if (now.scans != last_seen) {
