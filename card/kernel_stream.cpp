@@ -83,7 +83,10 @@ std::string card_at(uint16_t base) {
 bool read_counters(const std::string& device, StreamCounters& out) {
     const auto number = [&](const char* attribute, uint64_t& to) {
         const auto text = read_attribute(device + "/" + attribute);
-        return text && std::sscanf(text->c_str(), "%llu", reinterpret_cast<unsigned long long*>(&to)) == 1;
+        unsigned long long value = 0;
+        if (!text || std::sscanf(text->c_str(), "%llu", &value) != 1) return false;
+        to = value;
+        return true;
     };
     const auto bins = read_attribute(device + "/stream_lateness");
     unsigned long long b[5];
