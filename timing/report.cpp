@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -21,8 +22,48 @@ Report make_report(const RunResult& run, double hz, bool realtime) {
     return r;
 }
 
+int64_t kernel_lateness_ns(const KernelCounters& c, double q) {
+    static constexpr int64_t kBoundsUs[5] = {10, 100, 1000, 10000, 10000};
+    uint64_t total = 0;
+    for (const uint64_t n : c.lateness_bins) total += n;
+    if (total == 0) return 0;
+    // The rank of the scan asked for, from 1; q = 0 is the earliest.
+    const auto rank = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(q * static_cast<double>(total))));
+    uint64_t seen = 0;
+    for (int bin = 0; bin < 5; ++bin) {
+        seen += c.lateness_bins[bin];
+        if (seen >= rank) return kBoundsUs[bin] * 1000;
+    }
+    return kBoundsUs[4] * 1000;
+}
+
+Report make_kernel_report(const KernelCounters& c, double hz, bool stopped) {
+    Report r;
+    r.updates = c.scans;
+    r.underruns = c.underruns;
+    r.late = c.late;
+    r.missed_deadlines = c.underruns + c.late;
+    r.hz = hz;
+    r.stopped = stopped;
+    r.kernel = true;
+    const double q[4] = {0, 0.5, 0.99, 1};
+    for (int i = 0; i < 4; ++i) r.lateness_us[i] = tenths_of_us(kernel_lateness_ns(c, q[i]));
+    return r;
+}
+
 std::string report_text(const Report& r) {
     char line[320];
+    if (r.kernel) {
+        std::snprintf(line, sizeof line,
+                      "%llu updates at %g Hz (kernel-timed), %llu missed deadlines (%llu underruns, "
+                      "%llu late), lateness at most min %.1f us, median %.1f us, p99 %.1f us, max %.1f us%s%s",
+                      static_cast<unsigned long long>(r.updates), r.hz,
+                      static_cast<unsigned long long>(r.missed_deadlines),
+                      static_cast<unsigned long long>(r.underruns), static_cast<unsigned long long>(r.late),
+                      r.lateness_us[0], r.lateness_us[1], r.lateness_us[2], r.lateness_us[3],
+                      r.stopped ? ", stopped by " : "", r.stopped ? r.stopped_by : "");
+        return line;
+    }
     std::snprintf(line, sizeof line,
                   "%llu updates at %g Hz%s, %llu missed deadlines, lateness min %.1f us, "
                   "median %.1f us, p99 %.1f us, max %.1f us%s%s",

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,54 @@ TEST(CInterface, TheReportTextIsCutToTheBufferAndSaysItsFullLength) {
     EXPECT_EQ(k40x_timing_report_text(&report, small, sizeof small), whole.size());
     EXPECT_STREQ(small, "11 upda");
     EXPECT_EQ(k40x_timing_report_text(&report, nullptr, 0), whole.size());
+}
+
+// The driver's histogram bins (< 10 us, < 100 us, < 1 ms, < 10 ms, more)
+// give each lateness figure as the upper bound of the bin that holds it.
+TEST(CInterface, AKernelTimedReportComesFromTheDriversCounters) {
+    const struct {
+        k40x_stream_counters counters;
+        double min, median, p99, max;
+    } cases[] = {
+        {{0, 0, 0, {0, 0, 0, 0, 0}}, 0, 0, 0, 0},
+        {{4, 0, 0, {4, 0, 0, 0, 0}}, 10, 10, 10, 10},
+        {{100, 1, 2, {1, 49, 49, 1, 0}}, 10, 100, 1000, 10000},
+        {{200, 0, 0, {0, 0, 197, 2, 1}}, 1000, 1000, 10000, 10000},  // rank 198 of 200 is in the 4th bin
+    };
+    for (const auto& c : cases) {
+        k40x_timing_report report{};
+        k40x_timing_report_of_stream(&c.counters, 1000, 0, &report);
+        EXPECT_EQ(report.updates, c.counters.scans);
+        EXPECT_EQ(report.missed_deadlines, c.counters.underruns + c.counters.late);
+        EXPECT_EQ(report.realtime, 0);
+        EXPECT_EQ(std::vector<double>(report.lateness_us, report.lateness_us + 4),
+                  (std::vector<double>{c.min, c.median, c.p99, c.max}))
+            << c.counters.scans << " scans";
+    }
+    char text[256];
+    k40x_stream_report_text(&cases[2].counters, 1000, 1, text, sizeof text);
+    EXPECT_STREQ(text, "100 updates at 1000 Hz (kernel-timed), 3 missed deadlines (1 underruns, 2 late), "
+                       "lateness at most min 10.0 us, median 100.0 us, p99 1000.0 us, max 10000.0 us, "
+                       "stopped by Ctrl-C");
+}
+
+int no_scan(void*, uint64_t, uint16_t*) { return 0; }
+
+TEST(CInterface, AStreamIsRefusedWhereTheDriverDoesNotServeTheCard) {
+    setenv("PORTIO_SIM", "/nonexistent/card.portsim", 1);
+    EXPECT_EQ(k40x_kernel_timing_supported(0x2C0), 0);
+    EXPECT_EQ(std::string(k40x_last_error()), "the simulated card (PORTIO_SIM) has no kernel timing");
+    const unsigned channels[] = {1, 2};
+    const unsigned repeated[] = {1, 1};
+    const k40x_stream_steps steps = {nullptr, no_scan};
+    k40x_stream_counters counters{};
+    int stopped = 0;
+    EXPECT_EQ(k40x_stream_run(0x2C0, channels, 2, 1000, 4, &steps, nullptr, &counters, &stopped),
+              K40X_ERR_NO_KERNEL_TIMING);
+    EXPECT_EQ(k40x_stream_run(0x2C0, repeated, 2, 1000, 4, &steps, nullptr, &counters, &stopped), K40X_ERR_ARGUMENT);
+    EXPECT_EQ(k40x_stream_run(0x2C0, channels, 0, 1000, 4, &steps, nullptr, &counters, &stopped), K40X_ERR_ARGUMENT);
+    EXPECT_EQ(k40x_stream_run(0x2C0, channels, 2, 20001, 4, &steps, nullptr, &counters, &stopped), K40X_ERR_ARGUMENT);
+    unsetenv("PORTIO_SIM");
 }
 
 void raise_sigint(void* context, uint64_t n) {

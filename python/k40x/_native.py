@@ -20,6 +20,7 @@ ERR_SYSTEM = 4
 ERR_ARGUMENT = 1
 ERR_NO_FAIL_SAFE = 20
 ERR_NO_SAFE_STATE = 21
+ERR_NO_KERNEL_TIMING = 30
 SAFE_KEEP = 0xFFFFFFFF
 RUN_CATCH_SIGINT = 1
 NO_LIMIT = 2**64 - 1
@@ -108,6 +109,17 @@ class InputEventInfo(ctypes.Structure):
     _fields_ = [("line", _uint), ("rising", _int), ("time_ns", _i64), ("source", _int)]
 
 
+class StreamCounters(ctypes.Structure):
+    _fields_ = [("scans", _u64), ("underruns", _u64), ("late", _u64), ("lateness", _u64 * 5)]
+
+
+ScanFunction = ctypes.CFUNCTYPE(_int, ctypes.c_void_p, _u64, ctypes.POINTER(_u16))
+
+
+class StreamSteps(ctypes.Structure):
+    _fields_ = [("context", ctypes.c_void_p), ("scan", ScanFunction)]
+
+
 INPUTS_KERNEL = 0
 INPUTS_POLL = 1
 
@@ -183,6 +195,12 @@ LIBK40X = _library.LibraryFile("libk40x.so.0", "libk40x0", (
     ("k40x_inputs_word", (_handle,), _u16),
     ("k40x_inputs_close", (_handle,), None),
     ("k40x_exit_as_interrupted", (), _int),
+    ("k40x_kernel_timing_supported", (_u16,), _int),
+    ("k40x_volts_to_code", (_uint, ctypes.c_float), _u16),
+    ("k40x_stream_run", (_u16, _p(_uint), _size, _uint, _u64, _p(StreamSteps), _p(ctypes.c_int),
+                         _p(StreamCounters), _p(_int)), _int),
+    ("k40x_timing_report_of_stream", (_p(StreamCounters), ctypes.c_double, _int, _p(TimingReport)), None),
+    ("k40x_stream_report_text", (_p(StreamCounters), ctypes.c_double, _int, _str, _size), _size),
 ), reaches_ports=False)
 
 

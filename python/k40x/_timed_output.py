@@ -11,7 +11,9 @@ from .timing import checks
 from .timing.ramp_plan import plan_ramp
 from .timing.realtime import RealtimeMode, check_mode
 from .timing.report import TimingReport
+from .timing.kernel import Timing, kernel_keeps_time, run_kernel_timed
 from .timing.run import run_timed
+from . import _native
 
 Row = Sequence[float]
 _END = object()
@@ -43,6 +45,17 @@ class TimedOutput(AddressedCard):
     waking from a sleep takes its time: 0 to 1000000 (0 sleeps all the
     way), or "auto" (the default) to learn them from the run's wake-ups;
     see ``k40x.timing.schedule.WakeMargin``.
+
+    ``timing``: who keeps the time, as ``k40x ramp|play --timing``: "auto"
+    (the default) hands it to the kernel driver's timer where the driver
+    serves the card and the rate is a whole number of Hz (for ``play``, a
+    collection of rows; an iterator's rows go out as they come), and keeps
+    it in this process anywhere else; "kernel" raises
+    ``k40x.timing.kernel.KernelTimingRefused`` there, nothing written;
+    "process" always times here. Kernel-timed, updates are queued about
+    half a second ahead and the report comes from the driver's counters
+    (``TimingReport.timing == "kernel"``); ``realtime`` and ``spin_us`` do
+    not apply.
     """
 
     _da_float: Callable[[int, int, int, float], int]  # the library's DaFloat
@@ -51,7 +64,7 @@ class TimedOutput(AddressedCard):
     def ramp(self, channel: str | SupportsIndex, *, start: float, stop: float, rate: float,
              range: str | SupportsIndex | None = None, update_hz: float = 100.0,
              realtime: RealtimeMode = False,
-             spin_us: SupportsIndex | Literal["auto"] = "auto") -> TimingReport:
+             spin_us: SupportsIndex | Literal["auto"] = "auto", timing: Timing = "auto") -> TimingReport:
         """Moves a channel from ``start`` to ``stop`` volts at ``rate`` V/s, in even steps.
 
         One step per update, ``update_hz`` updates a second (above 0, at most
@@ -71,6 +84,10 @@ class TimedOutput(AddressedCard):
         realtime = check_mode(realtime)
         spin_ns = checks.spin_us(spin_us)
 
+        if kernel_keeps_time(timing, self._base, hz):
+            return run_kernel_timed(self._base, (column,), hz, plan.updates,
+                                    lambda n: (_code(limits.config, plan.volts(n)),))
+
         def update(n: int) -> None:
             self._put(column, limits.config, plan.volts(n))
 
@@ -79,7 +96,7 @@ class TimedOutput(AddressedCard):
     def play(self, rows: Iterable[Row], *, hz: float, channels: Sequence[str | SupportsIndex],
              range: str | SupportsIndex | None = None, loop: SupportsIndex | None = 1,
              realtime: RealtimeMode = False,
-             spin_us: SupportsIndex | Literal["auto"] = "auto") -> TimingReport:
+             spin_us: SupportsIndex | Literal["auto"] = "auto", timing: Timing = "auto") -> TimingReport:
         """Puts out rows of volts, ``hz`` rows a second (above 0, at most 10000).
 
         A row has one value per channel of ``channels`` (distinct channels of
@@ -104,10 +121,14 @@ class TimedOutput(AddressedCard):
         if isinstance(rows, Iterator):
             if times != 1:
                 raise ValueError("loop needs a collection of rows; an iterator is played once, as it comes")
-            return self._play_live(rows, columns, limits, hz, realtime, spin_ns)
+            return self._play_live(rows, columns, limits, hz, realtime, spin_ns, timing)
         table = [checks.row(number, row, len(columns), limits) for number, row in enumerate(rows, start=1)]
         if not table:
             raise ValueError("no rows to play")
+        if kernel_keeps_time(timing, self._base, hz):
+            coded = [tuple(_code(lim.config, v) for lim, v in zip(limits, row)) for row in table]
+            return run_kernel_timed(self._base, columns, hz, None if times is None else len(table) * times,
+                                    lambda n: coded[n % len(coded)])
 
         def update(n: int) -> None:
             self._put_row(columns, limits, table[n % len(table)])
@@ -115,9 +136,11 @@ class TimedOutput(AddressedCard):
         return run_timed(hz, realtime, spin_ns, None if times is None else len(table) * times, update)
 
     def _play_live(self, rows: Iterator[Row], columns: tuple[int, ...], limits: tuple[Range, ...], hz: float,
-                   realtime: RealtimeMode, spin_ns: int | None) -> TimingReport:
+                   realtime: RealtimeMode, spin_ns: int | None, timing: Timing) -> TimingReport:
         current: list[tuple[float, ...]] = []
         bad: list[Exception] = []
+        # Rows of an iterator go out as they come under "auto": queued ahead, they would wait for the next.
+        by_kernel = timing != "auto" and kernel_keeps_time(timing, self._base, hz)
 
         def prepare(n: int) -> bool:
             row = next(rows, _END)
@@ -133,7 +156,15 @@ class TimedOutput(AddressedCard):
         def update(n: int) -> None:
             self._put_row(columns, limits, current[0])
 
-        report = run_timed(hz, realtime, spin_ns, None, update, prepare)
+        def codes_of(n: int) -> tuple[int, ...] | None:
+            if not prepare(n):
+                return None
+            return tuple(_code(lim.config, v) for lim, v in zip(limits, current[0]))
+
+        if by_kernel:
+            report = run_kernel_timed(self._base, columns, hz, None, codes_of)
+        else:
+            report = run_timed(hz, realtime, spin_ns, None, update, prepare)
         if bad:
             bad[0].add_note(f"stopped there, the outputs as last written: {report}")
             raise bad[0]
@@ -150,3 +181,8 @@ class TimedOutput(AddressedCard):
 
     def _put(self, channel: int, config: int, volts: float) -> None:
         self._check(self._da_float(self._base, channel, config, volts), channel, config)
+
+
+def _code(config: int, volts: float) -> int:
+    """The code DaFloat writes for volts in that range, from libk40x."""
+    return int(_native.lib().k40x_volts_to_code(config, volts))

@@ -18,6 +18,7 @@ import pytest
 
 from conftest import child_env
 from k40x import Card, Interrupted
+from k40x.timing.kernel import KernelTimingRefused
 
 BASE = 0x2C0
 
@@ -81,6 +82,15 @@ def test_play_writes_every_row_in_order(sim_card, rows, loop, codes, spin_us):
     assert report.updates == len(codes) // 2
 
 
+# Where the driver does not serve the card, auto times the rows in this
+# process, as process does.
+@pytest.mark.parametrize("timing", ["auto", "process"])
+def test_auto_timing_falls_back_to_the_process_on_the_simulated_card(sim_card, timing):
+    report = Card("K406", BASE).play(ROWS, hz=10000, channels=(2, 0), range="0..5", timing=timing)
+    assert channel_codes(sim_card) == ROW_CODES
+    assert report.timing == "process" and "timing" not in report.to_dict()
+
+
 @pytest.mark.parametrize("call, error, message", [
     (lambda c: c.play([[1, 2], [3, 4], [5, 6, 7]], hz=1000, channels=(0, 1), range="0..5"),
      ValueError, "row 3: expected 2 values, one per channel, got 3"),
@@ -122,6 +132,14 @@ def test_play_writes_every_row_in_order(sim_card, rows, loop, codes, spin_us):
      ValueError, "spin_us must be microseconds"),
     (lambda c: c.play([[1]], hz=1000, channels=[0], range="0..5", spin_us=0.5), TypeError, "spin_us must be"),
     (lambda c: c.play([[1]], hz=1000, channels=[0], range="0..5", spin_us="fast"), TypeError, "spin_us must be"),
+    # Only the kernel driver has a timer; the simulated card has none.
+    (lambda c: c.play([[1]], hz=1000, channels=[0], range="0..5", timing="kernel"),
+     KernelTimingRefused, "nothing written: the simulated card"),
+    (lambda c: c.play(generator([[1]]), hz=1000, channels=[0], range="0..5", timing="kernel"),
+     KernelTimingRefused, "nothing written: the simulated card"),
+    (lambda c: c.ramp(0, start=0, stop=1, rate=1, range="0..5", timing="kernel"),
+     KernelTimingRefused, "nothing written: the simulated card"),
+    (lambda c: c.ramp(0, start=0, stop=1, rate=1, range="0..5", timing="driver"), ValueError, "timing must be"),
 ])
 def test_bad_input_is_refused_with_nothing_written(sim_card, call, error, message):
     with pytest.raises(error, match=message):

@@ -26,6 +26,10 @@ inline constexpr unsigned kMaxIntervalMs = 60000;
 // Timed output: the ramp's default rate (the bounds are in timed_limits.h).
 inline constexpr double kDefaultRampHz = 100;
 
+// Who keeps the time of ramp and play: the kernel driver's timer where it
+// serves the card (Auto's first choice), or this process.
+enum class Timing { Auto, Kernel, Process };
+
 // How ramp and play report their timing.
 enum class StatsFormat { Text, Json };
 
@@ -62,6 +66,7 @@ struct Command {
     timing::RealtimeMode realtime = timing::RealtimeMode::Off;
     std::optional<int64_t> spin_ns;  // waited out on the clock before each deadline; none: learned
     StatsFormat stats = StatsFormat::Text;
+    Timing timing = Timing::Auto;
     std::string stats_file;  // --stats-file: the report as JSON there too ("": none)
 
     // cards

@@ -161,6 +161,12 @@ constexpr const char* kDoctor =
     "  --stats-file FILE the timing report as json in FILE too (created or\n"     \
     "                    replaced before the first update); warnings stay on\n"   \
     "                    standard error\n"                                          \
+    "  --timing T        who keeps the time: kernel (the driver's timer plays\n"   \
+    "                    updates queued ahead; --realtime and --spin-us do not\n" \
+    "                    apply), process (this process, as below), or auto\n"     \
+    "                    (default): kernel where the driver serves the card and\n"\
+    "                    N is a whole number of Hz (play: from a FILE), else\n"\
+    "                    process\n"                                              \
     "\n"                                                                            \
     "Timing: the card has no clock, so updates are timed by this process at\n"      \
     "fixed deadlines on the monotonic clock, which never drift. An update that\n"   \
@@ -176,7 +182,7 @@ constexpr const char* kDoctor =
 constexpr const char* kRamp =
     "Usage: k40x ramp FAMILY BASE CHANNEL --from V --to V --rate V/S --range R\n"
     "                 [--hz N] [--realtime[=try]] [--spin-us N]\n"
-    "                 [--stats text|json] [--stats-file FILE]\n"
+    "                 [--stats text|json] [--stats-file FILE] [--timing T]\n"
     "Moves an analog channel from --from to --to at --rate volts per second,\n"
     "in even steps, one per update. The first step puts out --from (the card\n"
     "cannot tell what it puts out now), the last lands exactly on --to; the\n"
@@ -198,7 +204,7 @@ constexpr const char* kRamp =
 constexpr const char* kPlay =
     "Usage: k40x play FAMILY BASE --range R --hz N --channels LIST [--loop COUNT]\n"
     "                 [--realtime[=try]] [--spin-us N] [--stats text|json]\n"
-    "                 [--stats-file FILE] FILE|-\n"
+    "                 [--stats-file FILE] [--timing T] FILE|-\n"
     "Puts out rows of volts, N rows a second. A row is a line of comma-separated\n"
     "volts, one column per channel in LIST; all channels of a row go out in one\n"
     "update. Blank lines and lines starting with # are skipped. A FILE is read\n"

@@ -6,6 +6,7 @@
 
 #include "actions.h"
 #include "card_calls.h"
+#include "range.h"
 #include "row_file.h"
 #include "rows.h"
 #include "timed_output.h"
@@ -74,8 +75,14 @@ int run_play(const Command& c, std::ostream& out, std::ostream& err) {
     uint64_t updates = kUnbounded;
     if (!live && c.loops)
         updates = *c.loops > kUnbounded / file.rows() ? kUnbounded : file.rows() * *c.loops;
-    // The row last written, up to four columns.
-    return run_timed(c, updates, steps, &bad, out, err, [&](uint64_t) {
+    const KernelScans scans{c.channels, [&](uint64_t n, uint16_t* codes) {
+                                if (!steps.prepare(n)) return false;
+                                for (size_t column = 0; column < c.channels.size(); ++column)
+                                    codes[column] = card::volts_to_code(c.ranges[column], (*current)[column]);
+                                return true;
+                            }};
+    // The row last written (kernel-timed: the row last queued), up to four columns.
+    return run_timed(c, updates, steps, scans, &bad, out, err, [&](uint64_t) {
         std::string text;
         char value[32];
         for (size_t column = 0; current && column < current->size() && column < 4; ++column) {

@@ -5,6 +5,7 @@
 #include "actions.h"
 #include "card_calls.h"
 #include "ramp_plan.h"
+#include "range.h"
 #include "timed_output.h"
 
 namespace k40x {
@@ -14,7 +15,11 @@ int run_ramp(const Command& c, std::ostream& out, std::ostream& err) {
     const RampPlan plan = plan_ramp(*c.from, *c.to, c.rate, c.hz);
     const timing::Steps steps = {
         {}, [&](uint64_t n) { da_float(c.family, c.base, c.channel, *c.range, plan.volts(n)); }};
-    return run_timed(c, plan.updates(), steps, nullptr, out, err, [&](uint64_t n) {
+    const KernelScans scans{{c.channel}, [&](uint64_t n, uint16_t* codes) {
+                                *codes = card::volts_to_code(*c.range, plan.volts(n));
+                                return true;
+                            }};
+    return run_timed(c, plan.updates(), steps, scans, nullptr, out, err, [&](uint64_t n) {
         char volts[32];
         std::snprintf(volts, sizeof volts, "%.3f", double{plan.volts(n)});
         return std::string(volts);

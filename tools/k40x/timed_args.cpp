@@ -92,6 +92,15 @@ std::optional<std::string> take_timed_option(std::string_view name, std::string_
     } else if (name == "--stats-file") {
         if (value.empty()) return "expected a file for the JSON report";
         command.stats_file = value;
+    } else if (name == "--timing") {
+        if (value == "auto")
+            command.timing = Timing::Auto;
+        else if (value == "kernel")
+            command.timing = Timing::Kernel;
+        else if (value == "process")
+            command.timing = Timing::Process;
+        else
+            return "expected kernel, process or auto";
     } else if (name == "--stats") {
         if (value == "text")
             command.stats = StatsFormat::Text;

@@ -1,5 +1,6 @@
 #include "timed_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "args.h"
 #include "help.h"
+#include "kernel_stream.h"
 #include "realtime.h"
 #include "status_line.h"
 #include "timing_report.h"
@@ -30,13 +32,43 @@ void catch_interrupt() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+timing::KernelCounters kernel_counters(const card::StreamCounters& s) {
+    timing::KernelCounters k{s.scans, s.underruns, s.late, {}};
+    std::copy(s.lateness.begin(), s.lateness.end(), k.lateness_bins);
+    return k;
+}
+
+bool whole_hz(double hz) {
+    return hz >= card::kStreamMinHz && hz <= card::kStreamMaxHz && hz == static_cast<double>(static_cast<uint32_t>(hz));
+}
+
+// Whether the kernel keeps the time; a refusal of --timing kernel in *refused.
+bool kernel_keeps_time(const Command& c, std::string* refused) {
+    if (c.timing == Timing::Process) return false;
+    // Rows from standard input go out as they come; queued ahead, they would wait for the rows after them.
+    if (c.timing == Timing::Auto && c.action == Action::Play && c.file == "-") return false;
+    std::string why = card::kernel_timing_refusal(c.base);
+    if (why.empty() && !whole_hz(c.hz)) why = "the driver's timer takes a whole number of Hz";
+    if (why.empty()) return true;
+    if (c.timing == Timing::Kernel) *refused = why;
+    return false;
+}
+
 }  // namespace
 
 const volatile std::sig_atomic_t* interrupt_flag() { return &interrupted; }
 
-int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, const bool* failed,
-              std::ostream& out, std::ostream& err, const std::function<std::string(uint64_t)>& volts_now) {
+int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, const KernelScans& kernel,
+              const bool* failed, std::ostream& out, std::ostream& err,
+              const std::function<std::string(uint64_t)>& volts_now) {
     const char* name = action_name(c.action);
+    std::string refused;
+    const bool by_kernel = kernel_keeps_time(c, &refused);
+    if (!refused.empty()) {
+        err << "k40x: " << name << ": --timing kernel refused, nothing written: " << refused
+            << ". --timing process (or auto) times the updates in this process.\n";
+        return kExitUsage;
+    }
     // Opened before anything is written, so a file that cannot be written
     // stops the run before it starts rather than losing its report.
     std::ofstream stats_file;
@@ -49,7 +81,7 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
         }
     }
     bool realtime = false;
-    if (c.realtime != timing::RealtimeMode::Off) {
+    if (c.realtime != timing::RealtimeMode::Off && !by_kernel) {
         const timing::RealtimeResult granted = timing::enter_realtime();
         realtime = granted.granted;
         if (!realtime && c.realtime == timing::RealtimeMode::Require) {
@@ -74,11 +106,29 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
             status_shown = write(STDERR_FILENO, line.data(), line.size()) > 0 || status_shown;
         };
     }
-    const timing::RunResult run =
-        timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, shown, &interrupted, c.spin_ns);
+    timing::RunResult run;
+    card::StreamResult stream;
+    if (by_kernel) {
+        card::StreamSteps stream_steps{kernel.scan, {}};
+        if (shown.progress)
+            stream_steps.progress = [&](const card::StreamProgress& p) {
+                const timing::KernelCounters k = kernel_counters(p.counters);
+                shown.progress({k.scans, k.underruns + k.late, p.elapsed_ns, timing::kernel_lateness_ns(k, 0.99)});
+            };
+        stream = card::run_stream(c.base, kernel.channels, static_cast<uint32_t>(c.hz), updates, stream_steps,
+                                  &interrupted);
+        run.stopped = stream.stopped;
+    } else {
+        run = timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, shown, &interrupted, c.spin_ns);
+    }
     if (status_shown) err << kStatusErase;
+    if (by_kernel && stream.error && stream.counters.scans == 0) {
+        err << "k40x: " << name << ": " << stream.message << ", nothing written\n";
+        return kExitFailure;
+    }
     const bool terminated = interrupted == SIGTERM;
-    const TimingReport report{run, c.hz, realtime, terminated ? "SIGTERM" : "Ctrl-C"};
+    const TimingReport report{run, c.hz, realtime, terminated ? "SIGTERM" : "Ctrl-C", by_kernel,
+                              kernel_counters(stream.counters)};
     std::ostream& report_to = c.stats == StatsFormat::Json ? out : err;
     report_to << format_report(c.action, report, c.stats) << std::flush;
     if (stats_file.is_open()) {
@@ -87,6 +137,10 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
             err << "k40x: " << name << ": --stats-file " << c.stats_file << ": " << std::strerror(errno) << '\n';
             if (!run.stopped) return kExitFailure;
         }
+    }
+    if (by_kernel && stream.error) {
+        err << "k40x: " << name << ": " << stream.message << '\n';
+        return kExitFailure;
     }
     if (run.stopped) return terminated ? kExitTerminated : kExitInterrupted;
     return failed && *failed ? kExitUsage : kExitOk;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "schedule.h"
@@ -15,6 +16,14 @@ namespace k40x {
 
 inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as a shell reports it
 inline constexpr int kExitTerminated = 143;   // 128 + SIGTERM
+
+// The same updates as codes, for the kernel's timer: codes of update n,
+// one per channel in `channels` order, into codes; false when there is
+// nothing more (as prepare).
+struct KernelScans {
+    std::vector<uint16_t> channels;
+    std::function<bool(uint64_t n, uint16_t* codes)> scan;
+};
 
 // Set by Ctrl-C or SIGTERM (to the signal's number) while run_timed()
 // runs; a blocking read in prepare() returns early when it is.
@@ -30,8 +39,13 @@ const volatile std::sig_atomic_t* interrupt_flag();
 // prepare() ended early into status 2, after the report. When standard
 // error is a terminal, a status line shows the run so far, with volts_now(n)
 // as the volts of update n (status_line.h).
+// command.timing picks who keeps the time: the driver's timer plays
+// `kernel`'s scans instead of `steps` where card::kernel_timing_refusal()
+// allows and command.hz is whole (Auto falls back to this process);
+// Kernel where it is refused returns 2 with nothing written. A kernel run
+// that fails returns 1 (after the report, once anything was written).
 int run_timed(const Command& command, uint64_t updates, const timing::Steps& steps,
-              const bool* failed, std::ostream& out, std::ostream& err,
+              const KernelScans& kernel, const bool* failed, std::ostream& out, std::ostream& err,
               const std::function<std::string(uint64_t)>& volts_now = {});
 
 }  // namespace k40x

@@ -8,10 +8,17 @@
 namespace k40x {
 namespace {
 
+timing::Report made_of(const TimingReport& r) {
+    timing::Report made = r.kernel ? timing::make_kernel_report(r.counters, r.hz, r.run.stopped)
+                                   : timing::make_report(r.run, r.hz, r.realtime);
+    made.stopped_by = r.stopped_by;
+    return made;
+}
+
 std::string as_json(const TimingReport& r) {
-    const timing::Report made = timing::make_report(r.run, r.hz, r.realtime);
+    const timing::Report made = made_of(r);
     const double* late = made.lateness_us;
-    const nlohmann::ordered_json report = {
+    nlohmann::ordered_json report = {
         {"updates", made.updates},
         {"missed_deadlines", made.missed_deadlines},
         {"hz", made.hz},
@@ -19,13 +26,16 @@ std::string as_json(const TimingReport& r) {
         {"stopped", made.stopped},
         {"lateness_us", {{"min", late[0]}, {"median", late[1]}, {"p99", late[2]}, {"max", late[3]}}},
     };
+    if (made.kernel) {
+        report["timing"] = "kernel";
+        report["underruns"] = made.underruns;
+        report["late"] = made.late;
+    }
     return report.dump() + "\n";
 }
 
 std::string as_text(Action action, const TimingReport& r) {
-    timing::Report made = timing::make_report(r.run, r.hz, r.realtime);
-    made.stopped_by = r.stopped_by;
-    return std::string("k40x: ") + action_name(action) + ": " + timing::report_text(made) + "\n";
+    return std::string("k40x: ") + action_name(action) + ": " + timing::report_text(made_of(r)) + "\n";
 }
 
 }  // namespace

@@ -516,6 +516,92 @@ K40X_API uint16_t k40x_inputs_word(const k40x_inputs *watch);
 /* Ends the watch (the kernel stops polling once no line is watched); null is allowed. */
 K40X_API void k40x_inputs_close(k40x_inputs *watch);
 
+/* ---- Kernel-timed output: the driver's timer plays scans queued ahead ---- */
+
+/*
+ * Where the k40x kernel driver serves the card (and PORTIO_SIM is not
+ * set), its IIO device k40x-<base> (/sys/bus/iio/devices/iio:deviceN) has
+ * an output buffer, and its trigger k40x-<base>-timer an hrtimer that
+ * writes one scan a tick: each enabled channel's code, in channel order,
+ * as the family's two bytes, under the card's lock. This process only
+ * queues scans ahead; its scheduling matters only when the buffer runs
+ * dry. Setting the trigger, the buffer and the scan elements takes root
+ * (the IIO core's files).
+ */
+enum k40x_stream_status {
+	K40X_ERR_NO_KERNEL_TIMING = 30, /* the driver does not serve the card in this
+					   process (PORTIO_SIM, direct ports, no IIO device) */
+};
+
+/* The driver's counters of a run (its stream_* files). */
+struct k40x_stream_counters {
+	uint64_t scans;	      /* written to the card */
+	uint64_t underruns;   /* ticks with no scan queued, which wrote nothing; not
+				 counted: those before the first scan and after the last */
+	uint64_t late;	      /* ticks written a period or more after they were due */
+	uint64_t lateness[5]; /* written scans by lateness: < 10 us, 10-100 us,
+				 100 us-1 ms, 1-10 ms, 10 ms or more */
+};
+
+/*
+ * 1 when the card at base can be kernel-timed in this process; else 0,
+ * and k40x_last_error() says why (code K40X_ERR_NO_KERNEL_TIMING). Reads
+ * sysfs only; no port is touched.
+ */
+K40X_API int k40x_kernel_timing_supported(uint16_t base);
+
+/*
+ * The code the family libraries' DaFloat writes for `volts` in range
+ * `config` (< k40x_range_count(); 0 for another config), volts inside the
+ * range: what a scan holds for the same volts.
+ */
+K40X_API uint16_t k40x_volts_to_code(unsigned config, float volts);
+
+struct k40x_stream_steps {
+	void *context;
+	/* Codes (0..4095) of scan n, one per channel as given, into codes; 0 when there is no more. */
+	int (*scan)(void *context, uint64_t n, uint16_t *codes);
+};
+
+/*
+ * Plays scans 0 .. updates-1 (UINT64_MAX: until scan returns 0) on the
+ * `count` distinct channels (0..7, any order) of the card at base, hz
+ * scans a second (1..20000). Sets the card's trigger, its
+ * sampling_frequency, play-once mode, the channels' scan elements and a
+ * buffer of about half a second; enables it; writes scans to
+ * /dev/iio:deviceN as the buffer takes them (little-endian u16 codes,
+ * channel order), sleeping while it is full; at the end waits until
+ * stream_scans reaches the scans written, then disables the buffer. What
+ * reaches the bus is the driver's writes of exactly those scans. When
+ * *stop (may be null) is set, the buffer is disabled at once and the
+ * scans still queued are dropped; *stopped is then 1. *out gets the
+ * counters in every case once the run started.
+ * Results: K40X_OK; K40X_ERR_ARGUMENT (a null pointer, no channel, a
+ * channel repeated or above 7, hz out of range); K40X_ERR_NO_KERNEL_TIMING;
+ * K40X_ERR_SYSTEM (errno kept) when the driver refuses or fails: EBUSY a
+ * stream plays on the card already, ESHUTDOWN the card is tripped or
+ * tripped during the run, EACCES not root.
+ */
+K40X_API int k40x_stream_run(uint16_t base, const unsigned *channels, size_t count, unsigned hz,
+			     uint64_t updates, const struct k40x_stream_steps *steps,
+			     volatile sig_atomic_t *stop, struct k40x_stream_counters *out, int *stopped);
+
+/*
+ * A kernel-timed run's report: updates = scans; missed_deadlines =
+ * underruns + late; realtime 0; each lateness figure the upper bound of
+ * the bin holding it: 10, 100, 1000 or 10000 us (10000 also for 10 ms or
+ * more), 0 when nothing was written.
+ */
+K40X_API void k40x_timing_report_of_stream(const struct k40x_stream_counters *counters, double hz,
+					   int stopped, struct k40x_timing_report *out);
+/*
+ * "8 updates at 1000 Hz (kernel-timed), 1 missed deadlines (0 underruns,
+ * 1 late), lateness at most min 10.0 us, median 10.0 us, p99 100.0 us, max
+ * 100.0 us" into buffer (NUL-terminated, cut to size); returns the full length.
+ */
+K40X_API size_t k40x_stream_report_text(const struct k40x_stream_counters *counters, double hz, int stopped,
+					char *buffer, size_t size);
+
 #ifdef __cplusplus
 }
 #endif

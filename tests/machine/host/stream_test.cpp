@@ -58,6 +58,16 @@ TEST(KernelTimedOutput, IioWritedevPlaysExactlyTheFilesScansInOrder) {
               (Lines{"exit 0", "scans 8", "in the lateness histogram 8", "2184", "2056"}));
 }
 
+// The rows of /tmp/play.csv on channels 1 and 2 in 0..5 V (819 codes a volt).
+TEST(KernelTimedOutput, PlayTimedByTheKernelWritesWhatPlayTimedByItselfWrites) {
+    const std::vector<Scan> rows = {{0x333, 0xCCC}, {0x666, 0x999}, {0x999, 0x666}, {0xCCC, 0x333}};
+    EXPECT_EQ(accesses("stream-play-process"), scan_writes(rows, 1));
+    EXPECT_EQ(accesses("stream-play-kernel"), accesses("stream-play-process"));
+    EXPECT_EQ(lines("stream-play-process"), (Lines{"exit 0", "\"updates\":4"}));
+    EXPECT_EQ(lines("stream-play-kernel"),
+              (Lines{"exit 0", "\"updates\":4", "\"timing\":\"kernel\"", "\"underruns\":0"}));
+}
+
 TEST(KernelTimedOutput, TicksWithAnEmptyBufferWriteNothing) {
     EXPECT_EQ(lines("stream-underrun"), (Lines{"scans 0"}));
     EXPECT_TRUE(accesses("stream-underrun").empty());

@@ -198,6 +198,7 @@ TEST_F(TimedCli, BadInputWritesNothing) {
         {ramp + "--from 0 --to 1 --rate 1 --spin-us 1000001", "bad --spin-us \"1000001\""},
         {ramp + "--from 0 --to 1 --rate 1 --spin-us -1", "bad --spin-us \"-1\""},
         {play + "--channels 0,1 --spin-us 0.5 " + good, "bad --spin-us \"0.5\""},
+        {play + "--channels 0,1 --timing driver " + good, "bad --timing \"driver\": expected kernel, process or auto"},
     };
     for (const auto& c : cases) {
         const testenv::RunResult r = k40x(c.line);
@@ -207,6 +208,37 @@ TEST_F(TimedCli, BadInputWritesNothing) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.line << ": " << r.err;
     }
     EXPECT_EQ(sim.access_count(), 0u);
+}
+
+// Only the kernel driver has a timer: on the simulated card --timing kernel
+// is refused before anything is written (or a stats file made), and auto
+// plays as process does.
+TEST_F(TimedCli, KernelTimingIsRefusedOnTheSimulatedCardAndAutoFallsBackToTheProcess) {
+    const std::string rows = write_rows("1,2\n3,4\n");
+    const std::string stats = testenv::fresh_path("stats");
+    const std::string play = "play K406 2C0 --range 0..5 --hz 10000 --channels 1,0 " + rows;
+    const std::string ramp = "ramp K408 2C0 3 --range 0..5 --from 0 --to 1 --rate 1000 --hz 1000";
+    for (const std::string& line : {play, ramp}) {
+        const testenv::RunResult r = k40x(line + " --timing kernel --stats-file " + stats);
+        EXPECT_EQ(r.exit_status, 2) << line;
+        EXPECT_EQ(r.err.rfind("k40x: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("--timing kernel refused, nothing written: the simulated card (PORTIO_SIM) has "
+                             "no kernel timing"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(sim.access_count(), 0u);
+    EXPECT_NE(access(stats.c_str(), F_OK), 0) << "a refused run made its stats file";
+
+    const auto played = expected(0, {{1, 1}, {0, 2}, {1, 3}, {0, 4}});
+    for (const char* timing : {"", " --timing auto", " --timing process"}) {
+        const uint64_t before = sim.access_count();
+        const testenv::RunResult r = k40x(play + timing + " --stats json");
+        ASSERT_EQ(r.exit_status, 0) << timing << ": " << r.err;
+        EXPECT_EQ(channel_codes(sim.accesses_since(before), 0x2C0), played) << timing;
+        const auto report = nlohmann::json::parse(r.out);
+        EXPECT_EQ(report["updates"], 2) << timing;
+        EXPECT_FALSE(report.contains("timing")) << timing << ": process-timed, yet " << r.out;
+    }
 }
 
 TEST_F(TimedCli, StandardInputStopsAtTheBadLineAfterTheRowsBeforeIt) {
