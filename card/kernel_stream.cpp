@@ -197,8 +197,18 @@ std::string kernel_timing_refusal(uint16_t base) {
     if (!driver_serves(base))
         return "the kernel driver does not serve " + card_at(base) + " (no " + device_path(base) +
                "), and only the driver can time output";
-    if (iio_named("iio:device", card_name(base)).empty())
+    const std::string device = iio_named("iio:device", card_name(base));
+    if (device.empty())
         return "the kernel driver has no IIO device " + card_name(base) + " for " + card_at(base);
+    // The stream's files are root's unless the machine gives them out: a
+    // process that may not set them up is timed by itself, not refused
+    // half-way.
+    const std::string trigger = iio_named("trigger", card_name(base) + "-timer");
+    for (const std::string& path : {device + "/trigger/current_trigger", device + "/buffer0/enable",
+                                    trigger + "/sampling_frequency",
+                                    "/dev/" + device.substr(device.rfind('/') + 1)})
+        if (access(path.c_str(), W_OK) != 0)
+            return "this process may not write " + path + " (" + std::strerror(errno) + ")";
     return "";
 }
 
