@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "range.h"
+#include "sysfs_attribute.h"
 #include "uapi/k40x.h"
 
 namespace card {
@@ -20,18 +21,6 @@ static_assert(kSafeKeep == K40X_SAFE_KEEP);
 // own directory is tried too, so either layout of the driver is read.
 const char* const kStatusPaths[] = {"/sys/class/k40x/k40x-%x/device/fail_safe",
                                     "/sys/class/k40x/k40x-%x/fail_safe"};
-
-std::optional<std::string> read_line(const char* path) {
-    FILE* file = std::fopen(path, "re");
-    if (!file) return std::nullopt;
-    char text[256] = "";
-    const bool got = std::fgets(text, sizeof text, file) != nullptr;
-    std::fclose(file);
-    if (!got) return std::nullopt;
-    std::string line = text;
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-    return line;
-}
 
 }  // namespace
 
@@ -93,7 +82,7 @@ std::optional<FailSafeStatus> fail_safe_status(uint16_t base) {
     for (const char* pattern : kStatusPaths) {
         char path[64];
         std::snprintf(path, sizeof path, pattern, unsigned{base});
-        const auto line = read_line(path);
+        const auto line = read_attribute(path);
         if (!line) continue;
         const std::string word = line->substr(0, line->find(' '));
         if (word == "disarmed") return FailSafeStatus{FailSafeWord::Disarmed, *line};

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "fail_safe.h"
+#include "sysfs_attribute.h"
 
 namespace card {
 namespace {
@@ -27,27 +28,6 @@ int64_t now_ns() {
 void nap_ns(int64_t ns) {
     const timespec t{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     nanosleep(&t, nullptr);  // a signal ends it early, so a stop is seen at once
-}
-
-std::optional<std::string> read_attribute(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "re");
-    if (!file) return std::nullopt;
-    char text[256] = "";
-    const bool got = std::fgets(text, sizeof text, file) != nullptr;
-    std::fclose(file);
-    if (!got) return std::nullopt;
-    std::string line = text;
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-    return line;
-}
-
-// 0 or the errno the driver gave.
-int write_attribute(const std::string& path, const std::string& value) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = write(fd, value.data(), value.size()) < 0 ? errno : 0;
-    close(fd);
-    return error;
 }
 
 // The directory under /sys/bus/iio/devices whose entry starts with `kind`
