@@ -180,8 +180,8 @@ std::string kernel_timing_refusal(uint16_t base) {
     const std::string device = iio_named("iio:device", card_name(base));
     if (device.empty())
         return "the kernel driver has no IIO device " + card_name(base) + " for " + card_at(base);
-    // The stream's files are root's unless the machine gives them out: a
-    // process that may not set them up is timed by itself, not refused
+    // The stream's files are root's and, by the udev rule, the group k40x's:
+    // a process that may not set them up is timed by itself, not refused
     // half-way.
     const std::string trigger = iio_named("trigger", card_name(base) + "-timer");
     for (const std::string& path : {device + "/trigger/current_trigger", device + "/buffer0/enable",

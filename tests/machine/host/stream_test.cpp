@@ -68,6 +68,39 @@ TEST(KernelTimedOutput, PlayTimedByTheKernelWritesWhatPlayTimedByItselfWrites) {
               (Lines{"exit 0", "\"updates\":4", "\"timing\":\"kernel\"", "\"underruns\":0"}));
 }
 
+// The rules give the group k40x the buffer's device file and what sets a
+// stream up, and nothing else of the stream: not its counters, not the
+// buffer's watermark.
+TEST(KernelTimedOutputForTheGroup, TheRulesGiveTheGroupExactlyTheStreamsFiles) {
+    Lines expected = {"crw-rw---- k40x /dev/iio:deviceN", "-rw-rw-r-- k40x trigger sampling_frequency",
+                      "-rw-rw-r-- k40x stream_repeat"};
+    for (const std::string directory : {"buffer/", "buffer0/"})
+        for (const std::string file : {"enable", "length"}) expected.push_back("-rw-rw-r-- k40x " + directory + file);
+    for (const std::string directory : {"buffer0/", "scan_elements/"})
+        for (int channel = 0; channel < 8; ++channel)
+            expected.push_back("-rw-rw-r-- k40x " + directory + "out_voltage" + std::to_string(channel) + "_en");
+    expected.push_back("-rw-rw-r-- k40x trigger/current_trigger");
+    EXPECT_EQ(lines("stream-group-access"), expected);
+}
+
+// The rows of the root's runs above, played by a member (auto takes the
+// kernel for it too), then by a user outside the group.
+TEST(KernelTimedOutputForTheGroup, AMemberPlaysWhatRootPlaysAndAnOutsiderIsRefused) {
+    const Lines kernel_timed = {"exit 0", "\"updates\":4", "\"timing\":\"kernel\"", "\"underruns\":0"};
+    for (const std::string timing : {"kernel", "auto"}) {
+        SCOPED_TRACE(timing);
+        EXPECT_EQ(lines("stream-play-member-" + timing), kernel_timed);
+        EXPECT_EQ(accesses("stream-play-member-" + timing), accesses("stream-play-process"));
+    }
+    // Neither timing gets past the want of a way to the card.
+    for (const std::string timing : {"kernel", "auto"}) {
+        SCOPED_TRACE(timing);
+        EXPECT_EQ(lines("stream-play-outsider-" + timing),
+                  (Lines{"exit 1", "k40x: play: this process has no port access (run \"k40x doctor\" to see why)"}));
+        EXPECT_TRUE(accesses("stream-play-outsider-" + timing).empty());
+    }
+}
+
 TEST(KernelTimedOutput, TicksWithAnEmptyBufferWriteNothing) {
     EXPECT_EQ(lines("stream-underrun"), (Lines{"scans 0"}));
     EXPECT_TRUE(accesses("stream-underrun").empty());
