@@ -101,6 +101,11 @@ TEST(KernelTimedOutputForTheGroup, AMemberPlaysWhatRootPlaysAndAnOutsiderIsRefus
     }
 }
 
+TEST(KernelTimedOutputForTheGroup, AMemberPlaysAFileWithIioWritedev) {
+    EXPECT_EQ(accesses("stream-writedev-member"), scan_writes(kFileScans, 1));
+    EXPECT_EQ(lines("stream-writedev-member"), (Lines{"exit 0", "exit 0"}));
+}
+
 TEST(KernelTimedOutput, TicksWithAnEmptyBufferWriteNothing) {
     EXPECT_EQ(lines("stream-underrun"), (Lines{"scans 0"}));
     EXPECT_TRUE(accesses("stream-underrun").empty());
