@@ -54,6 +54,7 @@ struct ArgumentRow {
 
 namespace rows {
 
+// A value parser's call: with the command when it reads the card too.
 template <class Parse>
 auto read_with(const Parse& parse, std::string_view text, const Command& command) {
     if constexpr (std::is_invocable_v<Parse, std::string_view, const Command&>)
@@ -94,7 +95,7 @@ ArgumentRow flag(std::string_view name, bool Owner::*target) {
 }
 
 // The parse so far, as a subcommand's check sees it: the command with
-// every argument taken, and each argument's text by its name.
+// every argument taken, and each argument's text by its name (args.cpp).
 class Checks {
 public:
     Checks(std::string_view subcommand, Command& command,
