@@ -12,7 +12,7 @@
 
 namespace k40x {
 
-int run_arm(const Command& c, std::ostream&, std::ostream& err) {
+int run_arm(const Command& c, const ArmSettings& a, std::ostream&, std::ostream& err) {
     const card::NamedCard& named = *c.named;
     const auto state = card::safe_state(named);
     if (!state) {
@@ -20,28 +20,28 @@ int run_arm(const Command& c, std::ostream&, std::ostream& err) {
         return kExitUsage;
     }
     if (card::driver_serves(named.base)) {
-        const int fd = card::arm(named.base, *state, c.heartbeat_ms);
+        const int fd = card::arm(named.base, *state, a.heartbeat_ms);
         if (fd < 0) {
             err << "k40x: arm: " << card::fail_safe_error_text(named.name, named.base, -fd) << '\n';
             return kExitFailure;
         }
         // The file is close-on-exec: the driver sees it released when this
         // process ends, however it ends, and trips the card then.
-        const int status = run_child(c.command_line, "arm", err);
+        const int status = run_child(a.command_line, "arm", err);
         close(fd);
         return status;
     }
     if (!has_port_access()) return no_port_access(c.action, err);
     err << "k40x: arm: note: " << named.name << " is driven through " << way_without_driver()
         << ", without the kernel driver: its safe state is written when the command ends, but a kill of"
-        << " k40x arm itself is not covered" << (c.heartbeat_ms ? ", and no heartbeat is watched" : "")
+        << " k40x arm itself is not covered" << (a.heartbeat_ms ? ", and no heartbeat is watched" : "")
         << '\n';
-    const int status = run_child(c.command_line, "arm", err);
+    const int status = run_child(a.command_line, "arm", err);
     write_safe_state(named.family, named.base, *state);
     return status;
 }
 
-int run_safe(const Command& c, std::ostream& out, std::ostream& err) {
+int run_safe(const Command& c, const SafeSettings& s, std::ostream& out, std::ostream& err) {
     const card::NamedCard& named = *c.named;
     if (!card::driver_serves(named.base)) {
         err << "k40x: safe: " << named.name << " has no fail-safe here: this process drives it through "
@@ -49,7 +49,7 @@ int run_safe(const Command& c, std::ostream& out, std::ostream& err) {
             << "the command ends)\n";
         return kExitFailure;
     }
-    if (c.clear) {
+    if (s.clear) {
         if (const int result = card::clear_trip(named.base); result < 0) {
             err << "k40x: safe: " << card::fail_safe_error_text(named.name, named.base, -result)
                 << (-result == EACCES ? " (clearing a trip takes the group k40x)" : "") << '\n';

@@ -143,19 +143,19 @@ int print_driver_header(std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int run_cards(const Command& c, std::ostream& out, std::ostream& err) {
-    if (c.driver_header) return print_driver_header(out, err);
+int run_cards(const Command&, const CardsSettings& s, std::ostream& out, std::ostream& err) {
+    if (s.driver_header) return print_driver_header(out, err);
     const card::CardsResult loaded = card::load_cards();
     if (const auto* error = std::get_if<card::CardsError>(&loaded)) {
         err << "k40x: cards: " << error->message << '\n';
         return kExitUsage;
     }
     const auto& cards = std::get<std::vector<card::NamedCard>>(loaded);
-    if (c.check) {
+    if (s.check) {
         out << cards.size() << (cards.size() == 1 ? " card" : " cards") << ", no fault\n";
         return kExitOk;
     }
-    if (c.modprobe) {
+    if (s.modprobe) {
         if (cards.empty()) {
             err << "k40x: cards: no named cards, so no options for the kernel driver\n";
             return kExitFailure;
@@ -176,7 +176,7 @@ int run_cards(const Command& c, std::ostream& out, std::ostream& err) {
         return kExitOk;
     }
     if (cards.empty()) err << "k40x: cards: no named cards: " << card::cards_searched() << '\n';
-    if (c.json) {
+    if (s.json) {
         list_json(cards, out);
         return kExitOk;
     }

@@ -11,9 +11,9 @@
 namespace k40x {
 namespace {
 
-int run_watch(const Command& c, std::ostream& out, std::ostream& err) {
+int run_watch(const Command& c, const InputSettings& w, std::ostream& out, std::ostream& err) {
     const card::NamedCard* labels = c.named ? &*c.named : nullptr;
-    const auto interval = std::chrono::milliseconds(c.interval_ms);
+    const auto interval = std::chrono::milliseconds(w.interval_ms);
     inputs::Poller poller{[&] { return read_inputs(c.family, c.base); },
                           [&](int64_t) { std::this_thread::sleep_for(interval); }};
     inputs::Failure failure;
@@ -22,40 +22,39 @@ int run_watch(const Command& c, std::ostream& out, std::ostream& err) {
         err << "k40x: watch: " << failure.message << "\n";
         return kExitFailure;
     }
-    if (c.verbose) {
+    if (w.verbose) {
         if (watch->source() == inputs::Source::Kernel)
             err << "k40x: watch: the driver's input events from " << watch->chip()
                 << " (the driver polls at its poll_hz; no reads of our own)\n";
         else
-            err << "k40x: watch: polling the inputs every " << c.interval_ms << " ms\n";
+            err << "k40x: watch: polling the inputs every " << w.interval_ms << " ms\n";
     }
-    const bool stamped = c.timestamps || c.json;
-    const WatchStyle style{c.format, c.json, {},
+    const bool stamped = w.timestamps || w.json;
+    const WatchStyle style{w.format, w.json, {},
                            stamped ? std::function<std::string(int64_t)>([](int64_t ns) { return utc_timestamp(ns); })
                                    : nullptr};
-    if (watch_changes(*watch, style, c.count, out, failure, labels)) return kExitOk;
+    if (watch_changes(*watch, style, w.count, out, failure, labels)) return kExitOk;
     err << "k40x: watch: " << failure.message << "\n";
     return kExitFailure;
 }
 
 }  // namespace
 
-int run_digital(const Command& c, std::ostream& out, std::ostream& err) {
+int run_outputs(const Command& c, const PatternSettings& p, std::ostream&, std::ostream& err) {
     if (!has_port_access()) return no_port_access(c.action, err);
+    write_outputs(c.family, c.base, p.pattern);
+    return kExitOk;
+}
+
+int run_inputs(const Command& c, const InputSettings& i, std::ostream& out, std::ostream& err) {
+    if (!has_port_access()) return no_port_access(c.action, err);
+    if (c.action == Action::Watch) return run_watch(c, i, out, err);
     const card::NamedCard* labels = c.named ? &*c.named : nullptr;
-    switch (c.action) {
-        case Action::Do:
-            write_outputs(c.family, c.base, c.pattern);
-            return kExitOk;
-        case Action::Di:
-            if (c.json)
-                out << inputs_json(read_inputs(c.family, c.base), labels);
-            else
-                out << format_inputs(read_inputs(c.family, c.base), c.format, 0xFFFF, labels);
-            return kExitOk;
-        default:
-            return run_watch(c, out, err);
-    }
+    if (i.json)
+        out << inputs_json(read_inputs(c.family, c.base), labels);
+    else
+        out << format_inputs(read_inputs(c.family, c.base), i.format, 0xFFFF, labels);
+    return kExitOk;
 }
 
 }  // namespace k40x

@@ -21,8 +21,8 @@ struct Findings {
     nlohmann::ordered_json card = nullptr;
 };
 
-int finish(const Command& c, const Findings& f, int status, std::ostream& out) {
-    if (!c.json) {
+int finish(const DoctorSettings& d, const Findings& f, int status, std::ostream& out) {
+    if (!d.json) {
         for (const std::string& line : f.lines) out << line << '\n';
         return status;
     }
@@ -48,7 +48,7 @@ void add_fail_safe_lines(std::vector<std::string>& lines) {
 
 }  // namespace
 
-int run_doctor(const Command& c, std::ostream& out, std::ostream&) {
+int run_doctor(const Command& c, const DoctorSettings& d, std::ostream& out, std::ostream&) {
     const NamedCard named{card::info(c.family).name, c.base};
     const Explanation e = explain(probe_system(), c.has_card ? &named : nullptr);
     Findings f;
@@ -58,13 +58,13 @@ int run_doctor(const Command& c, std::ostream& out, std::ostream&) {
     if (!has_port_access()) {
         f.lines.push_back("Result: this process has no port access: " + e.way_text +
                           ". Writes go nowhere and reads give 0xFF.");
-        return finish(c, f, kExitFailure, out);
+        return finish(d, f, kExitFailure, out);
     }
     f.port_access = true;
     if (e.way == PortWay::None) f.way = "by a way the probe did not foresee";
     f.lines.push_back("Result: this process can reach the ports " +
                       (e.way == PortWay::None ? "(" + f.way + ")" : e.way_text) + ".");
-    if (!c.has_card) return finish(c, f, kExitOk, out);
+    if (!c.has_card) return finish(d, f, kExitOk, out);
     // A named card got here only through a cards file that parsed whole.
     if (c.named)
         f.lines.push_back(c.named->name + " in " + c.named->file + ": " + card::info(c.family).name + " at " +
@@ -84,17 +84,17 @@ int run_doctor(const Command& c, std::ostream& out, std::ostream&) {
     // No card sits there to answer: the file gives its input plane at every base.
     if (e.way == PortWay::Simulated) {
         f.lines.push_back(std::string(card) + " from the simulated card, which answers at every base.");
-        return finish(c, f, kExitOk, out);
+        return finish(d, f, kExitOk, out);
     }
     if (inputs == 0xFFFF) {
         f.lines.push_back(std::string(card) + ", what an empty bus gives: nothing seems to answer there" +
                           " (or every input is high).");
         f.card["answers"] = false;
-        return finish(c, f, kExitFailure, out);
+        return finish(d, f, kExitFailure, out);
     }
     f.lines.push_back(std::string(card) + ": something answers there.");
     f.card["answers"] = true;
-    return finish(c, f, kExitOk, out);
+    return finish(d, f, kExitOk, out);
 }
 
 }  // namespace k40x

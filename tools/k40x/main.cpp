@@ -20,33 +20,36 @@ int main(int argc, char** argv) {
     if (card::report_usage_error(std::get_if<UsageError>(&parsed), "k40x", std::cerr)) return kExitUsage;
     const Command& command = std::get<Command>(parsed);
     for (const std::string& warning : command.warnings) std::cerr << "k40x: " << warning << '\n';
+    // The parser gave the action the settings it takes.
+    const Settings& s = command.settings;
     switch (command.action) {
         case Action::Help:
-            std::cout << help_text(command.help_topic);
+            std::cout << help_text(std::get<HelpSettings>(s).topic);
             return kExitOk;
         case Action::Da:
         case Action::Hex:
-            return run_analog(command, std::cout, std::cerr);
+            return run_analog(command, std::get<AnalogSettings>(s), std::cout, std::cerr);
         case Action::Do:
+            return run_outputs(command, std::get<PatternSettings>(s), std::cout, std::cerr);
         case Action::Di:
         case Action::Watch:
-            return run_digital(command, std::cout, std::cerr);
+            return run_inputs(command, std::get<InputSettings>(s), std::cout, std::cerr);
         case Action::Trace:
-            return run_trace(command, std::cout, std::cerr);
+            return run_trace(command, std::get<TraceSettings>(s), std::cout, std::cerr);
         case Action::Doctor:
-            return run_doctor(command, std::cout, std::cerr);
+            return run_doctor(command, std::get<DoctorSettings>(s), std::cout, std::cerr);
         case Action::Ramp:
-            return run_ramp(command, std::cout, std::cerr);
+            return run_ramp(command, std::get<RampSettings>(s), std::cout, std::cerr);
         case Action::Play:
-            return run_play(command, std::cout, std::cerr);
+            return run_play(command, std::get<PlaySettings>(s), std::cout, std::cerr);
         case Action::Cards:
-            return run_cards(command, std::cout, std::cerr);
+            return run_cards(command, std::get<CardsSettings>(s), std::cout, std::cerr);
         case Action::Arm:
             // What the command prints comes after what this process printed.
             std::cout.flush();
-            return run_arm(command, std::cout, std::cerr);
+            return run_arm(command, std::get<ArmSettings>(s), std::cout, std::cerr);
         case Action::Safe:
-            return run_safe(command, std::cout, std::cerr);
+            return run_safe(command, std::get<SafeSettings>(s), std::cout, std::cerr);
     }
     return kExitUsage;
 }

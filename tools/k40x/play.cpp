@@ -18,7 +18,7 @@ constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
 
 // The next row of standard input, read and checked before its deadline;
 // false at the end, on Ctrl-C, or at a bad line (which it reports).
-bool next_live_row(const Command& c, LineReader& input, Row& row, bool& bad, std::ostream& err) {
+bool next_live_row(const PlaySettings& p, LineReader& input, Row& row, bool& bad, std::ostream& err) {
     std::string line;
     for (;;) {
         const LineReader::Result result = input.next(line);
@@ -27,7 +27,7 @@ bool next_live_row(const Command& c, LineReader& input, Row& row, bool& bad, std
             bad = true;
         }
         if (result != LineReader::Line) return false;
-        ParsedLine parsed = parse_line(line, c.ranges);
+        ParsedLine parsed = parse_line(line, p.ranges);
         if (parsed.kind == ParsedLine::Values) {
             row = std::move(parsed.row);
             return true;
@@ -43,11 +43,11 @@ bool next_live_row(const Command& c, LineReader& input, Row& row, bool& bad, std
 
 }  // namespace
 
-int run_play(const Command& c, std::ostream& out, std::ostream& err) {
-    const bool live = c.file == "-";
+int run_play(const Command& c, const PlaySettings& p, std::ostream& out, std::ostream& err) {
+    const bool live = p.file == "-";
     RowFile file;
     if (!live)
-        if (const int status = file.open(c.file, c.ranges, err); status != kExitOk) return status;
+        if (const int status = file.open(p.file, p.ranges, err); status != kExitOk) return status;
     if (!has_port_access()) return no_port_access(c.action, err);
 
     const Row* current = nullptr;
@@ -58,7 +58,7 @@ int run_play(const Command& c, std::ostream& out, std::ostream& err) {
     if (live) {
         steps.prepare = [&](uint64_t) {
             current = &row;
-            return next_live_row(c, input, row, bad, err);
+            return next_live_row(p, input, row, bad, err);
         };
     } else {
         steps.prepare = [&](uint64_t) {
@@ -69,20 +69,22 @@ int run_play(const Command& c, std::ostream& out, std::ostream& err) {
         };
     }
     steps.update = [&](uint64_t) {
-        for (size_t column = 0; column < c.channels.size(); ++column)
-            da_float(c.family, c.base, c.channels[column], c.ranges[column], (*current)[column]);
+        for (size_t column = 0; column < p.channels.size(); ++column)
+            da_float(c.family, c.base, p.channels[column], p.ranges[column], (*current)[column]);
     };
     uint64_t updates = kUnbounded;
-    if (!live && c.loops)
-        updates = *c.loops > kUnbounded / file.rows() ? kUnbounded : file.rows() * *c.loops;
-    const KernelScans scans{c.channels, [&](uint64_t n, uint16_t* codes) {
+    if (!live && p.loops)
+        updates = *p.loops > kUnbounded / file.rows() ? kUnbounded : file.rows() * *p.loops;
+    const KernelScans scans{p.channels,
+                            [&](uint64_t n, uint16_t* codes) {
                                 if (!steps.prepare(n)) return false;
-                                for (size_t column = 0; column < c.channels.size(); ++column)
-                                    codes[column] = card::volts_to_code(c.ranges[column], (*current)[column]);
+                                for (size_t column = 0; column < p.channels.size(); ++column)
+                                    codes[column] = card::volts_to_code(p.ranges[column], (*current)[column]);
                                 return true;
-                            }};
+                            },
+                            live};
     // The row last written (kernel-timed: the row last queued), up to four columns.
-    return run_timed(c, updates, steps, scans, &bad, out, err, [&](uint64_t) {
+    return run_timed(c, p, updates, steps, scans, &bad, out, err, [&](uint64_t) {
         std::string text;
         char value[32];
         for (size_t column = 0; current && column < current->size() && column < 4; ++column) {

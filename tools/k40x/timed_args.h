@@ -1,20 +1,14 @@
-// The options of ramp and play, read into a Command.
+// The arguments of ramp and play: the table's rows, which share their
+// timing options, and their checks (args_table.h).
 #ifndef TOOLS_K40X_TIMED_ARGS_H
 #define TOOLS_K40X_TIMED_ARGS_H
 
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "command.h"
+#include "args_table.h"
 
 namespace k40x {
 
-// Takes --from, --to, --rate, --update-hz, --hz, --channels, --loop,
-// --realtime, --spin-us, --timing or --stats (any other name is left alone). On a bad value,
-// returns what was expected ("expected text or json"). --channels needs
-// the command's family set first.
-std::optional<std::string> take_timed_option(std::string_view name, std::string_view value, Command& command);
+Syntax ramp_syntax();
+Syntax play_syntax();
 
 }  // namespace k40x
 

@@ -43,14 +43,14 @@ bool whole_hz(double hz) {
 }
 
 // Whether the kernel keeps the time; a refusal of --timing kernel in *refused.
-bool kernel_keeps_time(const Command& c, std::string* refused) {
-    if (c.timing == Timing::Process) return false;
-    // Rows from standard input go out as they come; queued ahead, they would wait for the rows after them.
-    if (c.timing == Timing::Auto && c.action == Action::Play && c.file == "-") return false;
+bool kernel_keeps_time(const Command& c, const TimedSettings& t, const KernelScans& kernel,
+                       std::string* refused) {
+    if (t.timing == Timing::Process) return false;
+    if (t.timing == Timing::Auto && kernel.as_they_come) return false;
     std::string why = card::kernel_timing_refusal(c.base);
-    if (why.empty() && !whole_hz(c.hz)) why = "the driver's timer takes a whole number of Hz";
+    if (why.empty() && !whole_hz(t.hz)) why = "the driver's timer takes a whole number of Hz";
     if (why.empty()) return true;
-    if (c.timing == Timing::Kernel) *refused = why;
+    if (t.timing == Timing::Kernel) *refused = why;
     return false;
 }
 
@@ -58,12 +58,12 @@ bool kernel_keeps_time(const Command& c, std::string* refused) {
 
 const volatile std::sig_atomic_t* interrupt_flag() { return &interrupted; }
 
-int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, const KernelScans& kernel,
+int run_timed(const Command& c, const TimedSettings& t, uint64_t updates, const timing::Steps& steps, const KernelScans& kernel,
               const bool* failed, std::ostream& out, std::ostream& err,
               const std::function<std::string(uint64_t)>& volts_now) {
     const char* name = action_name(c.action);
     std::string refused;
-    const bool by_kernel = kernel_keeps_time(c, &refused);
+    const bool by_kernel = kernel_keeps_time(c, t, kernel, &refused);
     if (!refused.empty()) {
         err << "k40x: " << name << ": --timing kernel refused, nothing written: " << refused
             << ". --timing process (or auto) times the updates in this process.\n";
@@ -72,19 +72,19 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
     // Opened before anything is written, so a file that cannot be written
     // stops the run before it starts rather than losing its report.
     std::ofstream stats_file;
-    if (!c.stats_file.empty()) {
-        stats_file.open(c.stats_file, std::ios::trunc);
+    if (!t.stats_file.empty()) {
+        stats_file.open(t.stats_file, std::ios::trunc);
         if (!stats_file) {
-            err << "k40x: " << name << ": --stats-file " << c.stats_file << ": " << std::strerror(errno)
+            err << "k40x: " << name << ": --stats-file " << t.stats_file << ": " << std::strerror(errno)
                 << ", nothing written\n";
             return kExitFailure;
         }
     }
     bool realtime = false;
-    if (c.realtime != timing::RealtimeMode::Off && !by_kernel) {
+    if (t.realtime != timing::RealtimeMode::Off && !by_kernel) {
         const timing::RealtimeResult granted = timing::enter_realtime();
         realtime = granted.granted;
-        if (!realtime && c.realtime == timing::RealtimeMode::Require) {
+        if (!realtime && t.realtime == timing::RealtimeMode::Require) {
             err << "k40x: " << name << ": real-time mode refused, nothing written: " << granted.refusal
                 << ". With --realtime=try the run goes on at normal priority.\n";
             return kExitFailure;
@@ -100,7 +100,7 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
         const bool bounded = updates != std::numeric_limits<uint64_t>::max();
         shown.progress = [&, bounded](const timing::Progress& p) {
             const std::optional<double> left =
-                bounded ? std::optional<double>(static_cast<double>(updates - p.updates) / c.hz) : std::nullopt;
+                bounded ? std::optional<double>(static_cast<double>(updates - p.updates) / t.hz) : std::nullopt;
             const std::string line = status_text(p, volts_now(p.updates - 1), left);
             // One write, straight to the terminal: no stream buffer between.
             status_shown = write(STDERR_FILENO, line.data(), line.size()) > 0 || status_shown;
@@ -115,11 +115,11 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
                 const timing::KernelCounters k = kernel_counters(p.counters);
                 shown.progress({k.scans, k.underruns + k.late, p.elapsed_ns, timing::kernel_lateness_ns(k, 0.99)});
             };
-        stream = card::run_stream(c.base, kernel.channels, static_cast<uint32_t>(c.hz), updates, stream_steps,
+        stream = card::run_stream(c.base, kernel.channels, static_cast<uint32_t>(t.hz), updates, stream_steps,
                                   &interrupted);
         run.stopped = stream.stopped;
     } else {
-        run = timing::run_at_deadlines(timing::period_for_hz(c.hz), updates, shown, &interrupted, c.spin_ns);
+        run = timing::run_at_deadlines(timing::period_for_hz(t.hz), updates, shown, &interrupted, t.spin_ns);
     }
     if (status_shown) err << kStatusErase;
     if (by_kernel && stream.error && stream.counters.scans == 0) {
@@ -127,14 +127,14 @@ int run_timed(const Command& c, uint64_t updates, const timing::Steps& steps, co
         return kExitFailure;
     }
     const bool terminated = interrupted == SIGTERM;
-    const TimingReport report{run, c.hz, realtime, terminated ? "SIGTERM" : "Ctrl-C", by_kernel,
+    const TimingReport report{run, t.hz, realtime, terminated ? "SIGTERM" : "Ctrl-C", by_kernel,
                               kernel_counters(stream.counters)};
-    std::ostream& report_to = c.stats == StatsFormat::Json ? out : err;
-    report_to << format_report(c.action, report, c.stats) << std::flush;
+    std::ostream& report_to = t.stats == StatsFormat::Json ? out : err;
+    report_to << format_report(c.action, report, t.stats) << std::flush;
     if (stats_file.is_open()) {
         stats_file << format_report(c.action, report, StatsFormat::Json) << std::flush;
         if (!stats_file) {
-            err << "k40x: " << name << ": --stats-file " << c.stats_file << ": " << std::strerror(errno) << '\n';
+            err << "k40x: " << name << ": --stats-file " << t.stats_file << ": " << std::strerror(errno) << '\n';
             if (!run.stopped) return kExitFailure;
         }
     }

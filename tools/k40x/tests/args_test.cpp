@@ -22,6 +22,15 @@ Command parse_ok(const std::string& line) {
     return std::holds_alternative<Command>(r) ? std::get<Command>(r) : Command{};
 }
 
+// The settings of the subcommand the line parsed to.
+template <class Settings>
+Settings parse_settings(const std::string& line) {
+    const Command c = parse_ok(line);
+    const auto* settings = std::get_if<Settings>(&c.settings);
+    if (!settings) ADD_FAILURE() << line << ": parsed to other settings";
+    return settings ? *settings : Settings{};
+}
+
 std::string parse_error(const std::string& line) {
     std::vector<std::string> store;
     const ParseResult r = parse_args(split(line, store));
@@ -37,36 +46,38 @@ TEST(Args, DaTakesEveryArgument) {
     EXPECT_EQ(c.action, Action::Da);
     EXPECT_EQ(c.family, card::Family::K408);
     EXPECT_EQ(c.base, 0x2C0);
-    EXPECT_EQ(c.channel, 7);
-    EXPECT_EQ(c.volts, -2.5f);
-    EXPECT_EQ(c.range, 2);
+    const AnalogSettings& a = std::get<AnalogSettings>(c.settings);
+    EXPECT_EQ(a.channel, 7);
+    EXPECT_EQ(a.volts, -2.5f);
+    EXPECT_EQ(a.range, 2);
 }
 
 TEST(Args, OptionsGoAnywhereWithOrWithoutEquals) {
-    EXPECT_EQ(parse_ok("da --range=3 K406 2C0 5 -10").range, 3);
-    EXPECT_EQ(parse_ok("da K406 2C0 5 10 --range 0..10").range, 1);
-    const Command w = parse_ok("watch K408 FFFF --count 3 --interval=1 --format lines");
+    EXPECT_EQ(parse_settings<AnalogSettings>("da --range=3 K406 2C0 5 -10").range, 3);
+    EXPECT_EQ(parse_settings<AnalogSettings>("da K406 2C0 5 10 --range 0..10").range, 1);
+    const Command watch = parse_ok("watch K408 FFFF --count 3 --interval=1 --format lines");
+    const InputSettings& w = std::get<InputSettings>(watch.settings);
     EXPECT_EQ(w.count, 3u);
     EXPECT_EQ(w.interval_ms, 1u);
     EXPECT_EQ(w.format, Format::Lines);
-    EXPECT_EQ(w.base, 0xFFFF);
-    const Command t = parse_ok("trace --follow -- --odd-name");
+    EXPECT_EQ(watch.base, 0xFFFF);
+    const TraceSettings t = parse_settings<TraceSettings>("trace --follow -- --odd-name");
     EXPECT_EQ(t.file, "--odd-name");
     EXPECT_TRUE(t.follow);
 }
 
 TEST(Args, RangeBoundsAreInclusive) {
-    EXPECT_EQ(parse_ok("da K406 0 0 5 --range 0..5").volts, 5.0f);
-    EXPECT_EQ(parse_ok("da K406 0 0 -10 --range -10..10").volts, -10.0f);
-    EXPECT_EQ(parse_ok("da K406 0 0 0 --range 0").volts, 0.0f);
+    EXPECT_EQ(parse_settings<AnalogSettings>("da K406 0 0 5 --range 0..5").volts, 5.0f);
+    EXPECT_EQ(parse_settings<AnalogSettings>("da K406 0 0 -10 --range -10..10").volts, -10.0f);
+    EXPECT_EQ(parse_settings<AnalogSettings>("da K406 0 0 0 --range 0").volts, 0.0f);
 }
 
 TEST(Args, HexDoDiDoctor) {
-    const Command h = parse_ok("hex K406 2C0 5 FFF");
+    const AnalogSettings h = parse_settings<AnalogSettings>("hex K406 2C0 5 FFF");
     EXPECT_EQ(h.code, 0xFFF);
     EXPECT_FALSE(h.range.has_value());
-    EXPECT_EQ(parse_ok("do K408 2C0 0x8001").pattern, 0x8001);
-    EXPECT_EQ(parse_ok("di K406 2C0 --format bin").format, Format::Bin);
+    EXPECT_EQ(parse_settings<PatternSettings>("do K408 2C0 0x8001").pattern, 0x8001);
+    EXPECT_EQ(parse_settings<InputSettings>("di K406 2C0 --format bin").format, Format::Bin);
     EXPECT_FALSE(parse_ok("doctor").has_card);
     const Command d = parse_ok("doctor K408 300");
     EXPECT_TRUE(d.has_card);
@@ -84,11 +95,11 @@ TEST(Args, ErrorsQuoteControlCharactersEscaped) {
 }
 
 TEST(Args, HelpWinsOverBadArguments) {
-    EXPECT_EQ(parse_ok("--help").help_topic, Action::Help);
-    EXPECT_EQ(parse_ok("help trace").help_topic, Action::Trace);
+    EXPECT_EQ(parse_settings<HelpSettings>("--help").topic, Action::Help);
+    EXPECT_EQ(parse_settings<HelpSettings>("help trace").topic, Action::Trace);
     const Command c = parse_ok("da K999 nothex --help");
     EXPECT_EQ(c.action, Action::Help);
-    EXPECT_EQ(c.help_topic, Action::Da);
+    EXPECT_EQ(std::get<HelpSettings>(c.settings).topic, Action::Da);
 }
 
 // Every bad input: one message that names the argument at fault.

@@ -94,9 +94,10 @@ Command parse_line_ok(const std::vector<std::string_view>& args) {
 }
 
 TEST(Args, RampAndPlayTakeTheirOptions) {
-    const Command ramp = parse_line_ok({"ramp", "K406", "2C0", "1", "--from", "-5", "--to=5",
-                                        "--rate", "0.5", "--range", "-5..5", "--realtime"});
-    EXPECT_EQ(ramp.action, Action::Ramp);
+    const Command ramp_command = parse_line_ok({"ramp", "K406", "2C0", "1", "--from", "-5", "--to=5",
+                                                "--rate", "0.5", "--range", "-5..5", "--realtime"});
+    EXPECT_EQ(ramp_command.action, Action::Ramp);
+    const RampSettings ramp = std::get<RampSettings>(ramp_command.settings);
     EXPECT_EQ(ramp.from, -5.0f);
     EXPECT_EQ(ramp.to, 5.0f);
     EXPECT_EQ(ramp.rate, 0.5);
@@ -105,19 +106,25 @@ TEST(Args, RampAndPlayTakeTheirOptions) {
     EXPECT_EQ(ramp.stats, StatsFormat::Text);
 
     // --realtime takes a value only after "=": the FILE after it stays FILE.
-    const Command play = parse_line_ok({"play", "K408", "2C0", "--hz", "250", "--channels", "7,0,3",
-                                        "--range", "0", "--realtime", "rows.csv", "--stats", "json"});
+    const PlaySettings play = std::get<PlaySettings>(
+        parse_line_ok({"play", "K408", "2C0", "--hz", "250", "--channels", "7,0,3", "--range", "0", "--realtime",
+                       "rows.csv", "--stats", "json"})
+            .settings);
     EXPECT_EQ(play.file, "rows.csv");
     EXPECT_EQ(play.hz, 250.0);
     EXPECT_EQ(play.channels, (std::vector<uint16_t>{7, 0, 3}));
     EXPECT_EQ(play.loops, uint64_t{1});
     EXPECT_EQ(play.stats, StatsFormat::Json);
 
-    const Command looped = parse_line_ok({"play", "K406", "2C0", "f", "--hz", "1", "--channels", "0",
-                                          "--range", "0", "--loop", "forever", "--realtime=try"});
+    const PlaySettings looped = std::get<PlaySettings>(
+        parse_line_ok({"play", "K406", "2C0", "f", "--hz", "1", "--channels", "0", "--range", "0", "--loop",
+                       "forever", "--realtime=try"})
+            .settings);
     EXPECT_FALSE(looped.loops.has_value());
     EXPECT_EQ(looped.realtime, timing::RealtimeMode::Try);
-    EXPECT_EQ(parse_line_ok({"play", "K406", "2C0", "-", "--hz", "1", "--channels", "0", "--range", "0"}).file,
+    EXPECT_EQ(std::get<PlaySettings>(
+                  parse_line_ok({"play", "K406", "2C0", "-", "--hz", "1", "--channels", "0", "--range", "0"}).settings)
+                  .file,
               "-");
 }
 
