@@ -22,19 +22,31 @@ Report make_report(const RunResult& run, double hz, bool realtime) {
     return r;
 }
 
-int64_t kernel_lateness_ns(const KernelCounters& c, double q) {
-    static constexpr int64_t kBoundsUs[5] = {10, 100, 1000, 10000, 10000};
+namespace {
+
+// The histogram bin holding the fraction q (0..1) of the written scans,
+// counted from the earliest; -1 when none was written.
+int kernel_lateness_bin(const KernelCounters& c, double q) {
     uint64_t total = 0;
     for (const uint64_t n : c.lateness_bins) total += n;
-    if (total == 0) return 0;
+    if (total == 0) return -1;
     // The rank of the scan asked for, from 1; q = 0 is the earliest.
     const auto rank = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(q * static_cast<double>(total))));
     uint64_t seen = 0;
-    for (int bin = 0; bin < 5; ++bin) {
+    for (int bin = 0; bin < 4; ++bin) {
         seen += c.lateness_bins[bin];
-        if (seen >= rank) return kBoundsUs[bin] * 1000;
+        if (seen >= rank) return bin;
     }
-    return kBoundsUs[4] * 1000;
+    return 4;
+}
+
+}  // namespace
+
+int64_t kernel_lateness_ns(const KernelCounters& c, double q) {
+    // The last bin is open: its figure is its lower bound.
+    static constexpr int64_t kBoundsUs[5] = {10, 100, 1000, 10000, 10000};
+    const int bin = kernel_lateness_bin(c, q);
+    return bin < 0 ? 0 : kBoundsUs[bin] * 1000;
 }
 
 Report make_kernel_report(const KernelCounters& c, double hz, bool stopped) {
@@ -47,21 +59,26 @@ Report make_kernel_report(const KernelCounters& c, double hz, bool stopped) {
     r.stopped = stopped;
     r.kernel = true;
     const double q[4] = {0, 0.5, 0.99, 1};
-    for (int i = 0; i < 4; ++i) r.lateness_us[i] = tenths_of_us(kernel_lateness_ns(c, q[i]));
+    for (int i = 0; i < 4; ++i) {
+        r.lateness_us[i] = tenths_of_us(kernel_lateness_ns(c, q[i]));
+        r.or_more[i] = kernel_lateness_bin(c, q[i]) == 4;
+    }
     return r;
 }
 
 std::string report_text(const Report& r) {
     char line[320];
     if (r.kernel) {
+        const auto more = [&r](int i) { return r.or_more[i] ? " or more" : ""; };
         std::snprintf(line, sizeof line,
                       "%llu updates at %g Hz (kernel-timed), %llu missed deadlines (%llu underruns, "
-                      "%llu late), lateness at most min %.1f us, median %.1f us, p99 %.1f us, max %.1f us%s%s",
+                      "%llu late), lateness at most min %.1f us%s, median %.1f us%s, p99 %.1f us%s, "
+                      "max %.1f us%s%s%s",
                       static_cast<unsigned long long>(r.updates), r.hz,
                       static_cast<unsigned long long>(r.missed_deadlines),
                       static_cast<unsigned long long>(r.underruns), static_cast<unsigned long long>(r.late),
-                      r.lateness_us[0], r.lateness_us[1], r.lateness_us[2], r.lateness_us[3],
-                      r.stopped ? ", stopped by " : "", r.stopped ? r.stopped_by : "");
+                      r.lateness_us[0], more(0), r.lateness_us[1], more(1), r.lateness_us[2], more(2),
+                      r.lateness_us[3], more(3), r.stopped ? ", stopped by " : "", r.stopped ? r.stopped_by : "");
         return line;
     }
     std::snprintf(line, sizeof line,

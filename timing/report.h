@@ -19,8 +19,10 @@ struct Report {
     const char* stopped_by = "Ctrl-C";  // what made the stop request
     // Kernel-timed: missed deadlines are underruns + late ticks, and each
     // lateness figure is the upper bound of the driver's histogram bin
-    // that holds it (10, 100, 1000 or 10000 us; 10000 also for 10 ms or more).
+    // that holds it (10, 100, 1000 or 10000 us), except in the open last
+    // bin, where 10000 is a lower bound: `or_more` marks those figures.
     bool kernel = false;
+    bool or_more[4] = {};
     uint64_t underruns = 0;
     uint64_t late = 0;
 };
@@ -42,7 +44,8 @@ struct KernelCounters {
 };
 
 // The upper bound, in ns, of the bin holding the fraction q (0..1) of the
-// written scans, counted from the earliest; 0 when none was written.
+// written scans, counted from the earliest (the open last bin: its lower
+// bound, 10 ms); 0 when none was written.
 int64_t kernel_lateness_ns(const KernelCounters& counters, double q);
 
 Report make_kernel_report(const KernelCounters& counters, double hz, bool stopped);
@@ -50,7 +53,8 @@ Report make_kernel_report(const KernelCounters& counters, double hz, bool stoppe
 // "11 updates at 100 Hz (real time), 2 missed deadlines, lateness min 3.1 us,
 // median 52.0 us, p99 80.4 us, max 95.2 us, stopped by Ctrl-C": one line,
 // without a newline. Kernel-timed: "11 updates at 100 Hz (kernel-timed), 2
-// missed deadlines (1 underrun, 1 late), lateness at most min 10.0 us, ...".
+// missed deadlines (1 underrun, 1 late), lateness at most min 10.0 us, ...,
+// max 10000.0 us or more" (the open bin's figure says "or more").
 std::string report_text(const Report& report);
 
 }  // namespace timing

@@ -126,6 +126,11 @@ TEST(CInterface, AKernelTimedReportComesFromTheDriversCounters) {
     EXPECT_STREQ(text, "100 updates at 1000 Hz (kernel-timed), 3 missed deadlines (1 underruns, 2 late), "
                        "lateness at most min 10.0 us, median 100.0 us, p99 1000.0 us, max 10000.0 us, "
                        "stopped by Ctrl-C");
+    // A scan in the open last bin was 10 ms late or more, not at most 10 ms.
+    k40x_stream_report_text(&cases[3].counters, 1000, 0, text, sizeof text);
+    EXPECT_STREQ(text, "200 updates at 1000 Hz (kernel-timed), 0 missed deadlines (0 underruns, 0 late), "
+                       "lateness at most min 1000.0 us, median 1000.0 us, p99 10000.0 us, "
+                       "max 10000.0 us or more");
 }
 
 int no_scan(void*, uint64_t, uint16_t*) { return 0; }

@@ -598,6 +598,7 @@ K40X_API void k40x_timing_report_of_stream(const struct k40x_stream_counters *co
  * "8 updates at 1000 Hz (kernel-timed), 1 missed deadlines (0 underruns,
  * 1 late), lateness at most min 10.0 us, median 10.0 us, p99 100.0 us, max
  * 100.0 us" into buffer (NUL-terminated, cut to size); returns the full length.
+ * A figure in the open last bin reads "10000.0 us or more".
  */
 K40X_API size_t k40x_stream_report_text(const struct k40x_stream_counters *counters, double hz, int stopped,
 					char *buffer, size_t size);
