@@ -29,6 +29,7 @@
 //   machine_guest failsafe-hold DEVICE HEARTBEAT-MS   armed until SIGTERM, then disarmed
 //   machine_guest failsafe-wait FAIL-SAFE-FILE WORD   until the state's first word is WORD
 //   machine_guest wait-line FILE TEXT     until a line of FILE holds TEXT, then that line
+//   machine_guest cpu-time PROGRAM [ARG...]   runs it, then its processor time (benchmarks)
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@
 #include <cstring>
 
 #include "calls.h"
+#include "cpu_time.h"
 #include "debounce_burst.h"
 #include "dev_watch.h"
 #include "driver_calls.h"
@@ -64,7 +66,7 @@ int usage() {
                " | debounce-burst CARD-DIR PORT | flip-every PORT PERIOD-US COUNT"
                " | failsafe-outputs|failsafe-kill|failsafe-stop|failsafe-arm-exit|failsafe-clear|failsafe-busy DEVICE"
                " | kept-outputs BASE | failsafe-library | failsafe-hold DEVICE HEARTBEAT-MS | failsafe-wait FILE WORD"
-               " | wait-line FILE TEXT\n",
+               " | wait-line FILE TEXT | cpu-time PROGRAM [ARG...]\n",
                stderr);
     return 2;
 }
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "flip-every") == 0 && argc == 5) return machine::flip_every(argv[2], argv[3], argv[4]);
     if (std::strcmp(command, "kept-outputs") == 0 && argc == 3) return machine::kept_outputs_through_library(argv[2]);
     if (std::strcmp(command, "wait-line") == 0 && argc == 4) return machine::wait_line(argv[2], argv[3]);
+    if (std::strcmp(command, "cpu-time") == 0 && argc >= 3) return machine::cpu_time(argv[2], argv + 2);
     if (std::strncmp(command, "failsafe-", 9) == 0) {
         if (argc == 4 && std::strcmp(command, "failsafe-hold") == 0) return machine::failsafe_hold(argv[2], argv[3]);
         if (argc == 4 && std::strcmp(command, "failsafe-wait") == 0) return machine::failsafe_wait(argv[2], argv[3]);
