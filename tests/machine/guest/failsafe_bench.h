@@ -28,11 +28,11 @@ int failsafe_bench_kill(const char* device, const char* fail_safe, long count);
 // child and clears. Returns 0 or 1.
 int failsafe_bench_stop(const char* device, const char* fail_safe, long count, long heartbeat_ms);
 
-// `count` writes of channel 0 of the K406 `device`, each timed with the
-// guest's clock: "device" through the device file (one request of two
-// bytes), "library" through K406_DaHex (the driver's backend for a member
-// of k40x); armed with a heartbeat of `heartbeat_ms` by this process, or
-// not when it is 0. Prints one line: median, p99 and max in ns. Returns 0,
+// `count` writes of channel 0 of the K406 at 0x300, each timed with the
+// guest's clock: `path` "device" through its device file `device` (one
+// request of two bytes), "library" through K406_DaHex (the driver's
+// backend for a member of k40x); the card armed through `device` with a
+// heartbeat of `heartbeat_ms` by this process, or not when it is 0. Prints one line: median, p99 and max in ns. Returns 0,
 // or 1 when a write or the arming failed.
 int failsafe_bench_writes(const char* device, const char* path, long count, long heartbeat_ms);
 
