@@ -14,6 +14,7 @@
 
 #include "lamp.h"
 #include "range.h"
+#include "sim_trip.h"
 #include "volts_chart.h"
 
 namespace sim {
@@ -64,7 +65,7 @@ k40x_portspace* open_space(const QString& file, QString& why) {
 
 SimWindow::SimWindow(const QString& file, card::Family family, uint16_t base, QWidget* parent,
                      std::vector<card::NamedCard> named, const QString& cards_problem)
-    : QWidget(parent), family_(family), base_(base), named_(std::move(named)) {
+    : QWidget(parent), file_(file.toStdString()), family_(family), base_(base), named_(std::move(named)) {
     QString why;
     sim_.reset(open_space(file, why));
     setWindowTitle(QStringLiteral("Virtual card - %1").arg(file));
@@ -87,6 +88,12 @@ SimWindow::SimWindow(const QString& file, card::Family family, uint16_t base, QW
         base_edit_->setEnabled(false);
         return;
     }
+    trip_banner_ = new QLabel;
+    trip_banner_->setObjectName(QStringLiteral("tripBanner"));
+    trip_banner_->setWordWrap(true);
+    trip_banner_->setStyleSheet(QStringLiteral("background: #b00000; color: white; font-weight: bold; padding: 4px"));
+    trip_banner_->hide();
+    layout->addWidget(trip_banner_);
     layout->addWidget(build_analog());
     layout->addWidget(build_chart());
     layout->addWidget(build_outputs());
@@ -283,8 +290,24 @@ void SimWindow::refresh() {
     const card::CardState now = read_card();
     history_.add({since_start_.elapsed(), now.codes});
     chart_->update();
+    show_trip();
     if (!stale_ && now == shown_) return;
     show_state(now);
+}
+
+void SimWindow::show_trip() {
+    const auto trip = card::sim_trip(file_, base_);
+    const std::string line = trip ? trip->line : std::string();
+    if (line == shown_trip_) return;
+    shown_trip_ = line;
+    trip_banner_->setVisible(trip.has_value());
+    if (!trip) return;
+    trip_banner_->setText(
+        QStringLiteral("Tripped (cause %1, pid %2): k40x arm wrote the safe state when its command ended. "
+                       "The simulated card does not refuse writes while tripped; "
+                       "k40x safe CARD --clear removes this banner.")
+            .arg(QString::fromStdString(card::fail_safe_field(line, "cause")),
+                 QString::fromStdString(card::fail_safe_field(line, "pid"))));
 }
 
 card::CardState SimWindow::read_card() const {

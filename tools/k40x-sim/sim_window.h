@@ -9,6 +9,9 @@
 // family and base shows its name, its channels' ranges and the labels of
 // its channels and lines; a box picks a named card.
 //
+// A banner says when k40x arm left a record of a trip of the shown card
+// beside the file (card/sim_trip.h), read on each refresh.
+//
 // The window only reads and sets the file, through libk40x, which decodes it.
 // A timer refreshes it 25 times a second; a refresh reads a few bytes,
 // adds them to the chart and touches the other widgets only when something
@@ -21,6 +24,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "card_state.h"
@@ -82,12 +86,14 @@ private:
     void flip_input(int bit, bool on);
     void show_channel(int channel, uint16_t code);
     void show_state(const card::CardState& state);
+    void show_trip();
     card::CardState read_card() const;
 
     struct CloseSpace {
         void operator()(k40x_portspace* space) const { k40x_portspace_close(space); }
     };
     std::unique_ptr<k40x_portspace, CloseSpace> sim_;  // null: the file cannot be used
+    std::string file_;
     card::Family family_;
     uint16_t base_;
     card::CardState shown_;
@@ -98,6 +104,8 @@ private:
     QComboBox* family_box_ = nullptr;
     QLineEdit* base_edit_ = nullptr;
     QLabel* count_label_ = nullptr;
+    QLabel* trip_banner_ = nullptr;
+    std::string shown_trip_;  // the record's line the banner shows; empty: hidden
     QComboBox* named_box_ = nullptr;
     std::vector<card::NamedCard> named_;
     std::array<QLabel*, 16> output_names_{};

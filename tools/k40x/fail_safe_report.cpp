@@ -4,15 +4,24 @@
 #include <cstdlib>
 
 #include "fail_safe.h"
+#include "sim_trip.h"
 
 namespace k40x {
 
-std::string way_without_driver() {
+std::string simulated_file() {
     const char* sim = secure_getenv("PORTIO_SIM");
-    return sim && *sim ? "the simulated card" : "direct ports or /dev/port";
+    return sim ? sim : "";
+}
+
+std::string way_without_driver() {
+    return simulated_file().empty() ? "direct ports or /dev/port" : "the simulated card";
 }
 
 std::string fail_safe_text(const card::NamedCard& card) {
+    const std::string sim = simulated_file();
+    if (const auto trip = sim.empty() ? std::nullopt : card::sim_trip(sim, card.base))
+        return trip->line + " (recorded by k40x arm beside the simulated card's file, which does not refuse"
+                            " writes while tripped)";
     if (!card::driver_serves(card.base))
         return "no fail-safe here: this process drives the card through " + way_without_driver() +
                ", not the kernel driver";

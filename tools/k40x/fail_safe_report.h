@@ -12,8 +12,12 @@ namespace k40x {
 // drives a card the driver does not serve it, for the notes that say so.
 std::string way_without_driver();
 
-// "armed pid 812 heartbeat 200 ms" as the driver says it; on a card the
-// driver does not serve this process, "no fail-safe here: ..." instead.
+// The simulated card's file this process drives (PORTIO_SIM), or empty.
+std::string simulated_file();
+
+// "armed pid 812 heartbeat 200 ms" as the driver says it; on the simulated
+// card, the trip k40x arm recorded beside its file, with a note that
+// nothing refuses writes there; else "no fail-safe here: ..." instead.
 std::string fail_safe_text(const card::NamedCard& card);
 
 // "channel 4 (heater) 0 V, outputs 0x0000; the other channels keep theirs",

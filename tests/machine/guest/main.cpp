@@ -30,6 +30,9 @@
 //   machine_guest failsafe-wait FAIL-SAFE-FILE WORD   until the state's first word is WORD
 //   machine_guest wait-line FILE TEXT     until a line of FILE holds TEXT, then that line
 //   machine_guest cpu-time PROGRAM [ARG...]   runs it, then its processor time (benchmarks)
+//   machine_guest failsafe-bench-kill DEVICE FAIL-SAFE-FILE COUNT       the benchmark's release path
+//   machine_guest failsafe-bench-stop DEVICE FAIL-SAFE-FILE COUNT HEARTBEAT-MS   its timer path
+//   machine_guest failsafe-bench-writes DEVICE device|library COUNT HEARTBEAT-MS  its cost of a write
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +47,7 @@
 #include "driver_calls.h"
 #include "driver_requests.h"
 #include "failsafe.h"
+#include "failsafe_bench.h"
 #include "flip_timer.h"
 #include "gpio_requests.h"
 #include "input_flips.h"
@@ -66,7 +70,9 @@ int usage() {
                " | debounce-burst CARD-DIR PORT | flip-every PORT PERIOD-US COUNT"
                " | failsafe-outputs|failsafe-kill|failsafe-stop|failsafe-arm-exit|failsafe-clear|failsafe-busy DEVICE"
                " | kept-outputs BASE | failsafe-library | failsafe-hold DEVICE HEARTBEAT-MS | failsafe-wait FILE WORD"
-               " | wait-line FILE TEXT | cpu-time PROGRAM [ARG...]\n",
+               " | wait-line FILE TEXT | cpu-time PROGRAM [ARG...]"
+               " | failsafe-bench-kill DEVICE FILE COUNT | failsafe-bench-stop DEVICE FILE COUNT HEARTBEAT-MS"
+               " | failsafe-bench-writes DEVICE device|library COUNT HEARTBEAT-MS\n",
                stderr);
     return 2;
 }
@@ -140,6 +146,12 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "kept-outputs") == 0 && argc == 3) return machine::kept_outputs_through_library(argv[2]);
     if (std::strcmp(command, "wait-line") == 0 && argc == 4) return machine::wait_line(argv[2], argv[3]);
     if (std::strcmp(command, "cpu-time") == 0 && argc >= 3) return machine::cpu_time(argv[2], argv + 2);
+    if (std::strcmp(command, "failsafe-bench-kill") == 0 && argc == 5)
+        return machine::failsafe_bench_kill(argv[2], argv[3], std::atol(argv[4]));
+    if (std::strcmp(command, "failsafe-bench-stop") == 0 && argc == 6)
+        return machine::failsafe_bench_stop(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
+    if (std::strcmp(command, "failsafe-bench-writes") == 0 && argc == 6)
+        return machine::failsafe_bench_writes(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
     if (std::strncmp(command, "failsafe-", 9) == 0) {
         if (argc == 4 && std::strcmp(command, "failsafe-hold") == 0) return machine::failsafe_hold(argv[2], argv[3]);
         if (argc == 4 && std::strcmp(command, "failsafe-wait") == 0) return machine::failsafe_wait(argv[2], argv[3]);

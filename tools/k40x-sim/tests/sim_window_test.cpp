@@ -12,6 +12,7 @@
 #include "lamp.h"
 #include "sim_env.h"
 #include "sim_files.h"
+#include "sim_trip.h"
 #include "sim_window.h"
 #include "volts_chart.h"
 
@@ -151,6 +152,31 @@ private slots:
         const portsim::SimCard sim(testenv::sim_file());
         QCOMPARE(child<QLabel>(window, QStringLiteral("accessCount"))->text(),
                  QStringLiteral("%1 port accesses").arg(sim.access_count()));
+    }
+
+    // The record k40x arm leaves beside the file: a banner for the shown
+    // card only, from the next refresh on, gone once the record is removed.
+    void tripRecordShowsABannerUntilRemoved() {
+        const std::string file = testenv::fresh_path("tripped");
+        sim::SimWindow window(QString::fromStdString(file), Family::K408, 0x2C0);
+        auto* banner = child<QLabel>(window, QStringLiteral("tripBanner"));
+        window.refresh();
+        QVERIFY(banner->isHidden());
+        QCOMPARE(card::record_sim_trip(file, 0x300, 4321), 0);
+        window.refresh();
+        QVERIFY(banner->isHidden());  // another card of the file
+        QCOMPARE(card::record_sim_trip(file, 0x2C0, 1234), 0);
+        window.refresh();
+        QVERIFY(!banner->isHidden());
+        QVERIFY(banner->text().startsWith(QStringLiteral("Tripped (cause exit, pid 1234)")));
+        QVERIFY(banner->text().contains(QStringLiteral("does not refuse writes")));
+        auto* base = child<QLineEdit>(window, QStringLiteral("base"));
+        base->setText(QStringLiteral("300"));
+        emit base->editingFinished();
+        QVERIFY(banner->text().contains(QStringLiteral("pid 4321")));
+        QCOMPARE(card::clear_sim_trip(file, 0x300), 0);
+        window.refresh();
+        QVERIFY(banner->isHidden());
     }
 
     void k406HidesChannelsSixAndSeven() {

@@ -3,10 +3,12 @@
 // that a kill of arm itself is not covered.
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "card_state.h"
 #include "cli_fixture.h"
 #include "range.h"
+#include "sim_trip.h"
 
 namespace {
 
@@ -136,6 +138,37 @@ TEST_F(ArmCli, SafeAndDoctorSayTheSimulatedCardHasNoFailSafe) {
         << doctor.out;
     EXPECT_NE(doctor.out.find("Fail-safe of bench: no fail-safe here"), std::string::npos);
     EXPECT_EQ(sim.access_count(), 0u);
+}
+
+// Nothing latches the simulated card, so its trip is a record beside the
+// file, per card: arm leaves it, safe and doctor show it, writes still
+// reach the card, and safe --clear removes it.
+TEST_F(ArmCli, ARecordBesideTheFileShowsTheTripUntilSafeClearsIt) {
+    const std::string record = card::sim_trip_path(file, 0x2C0);
+    const testenv::RunResult armed = arm("exit 0");
+    ASSERT_EQ(armed.exit_status, 0) << armed.err;
+    std::string line;
+    std::getline(std::ifstream(record), line);
+    EXPECT_TRUE(std::regex_match(line, std::regex("tripped cause=exit pid=[1-9][0-9]* time=[1-9][0-9]*"))) << line;
+    EXPECT_FALSE(std::ifstream(card::sim_trip_path(file, 0x300)).good());
+
+    const testenv::RunResult shown = k40x("safe rig");
+    EXPECT_EQ(shown.exit_status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("rig: " + line + " (recorded by k40x arm"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("does not refuse writes while tripped"), std::string::npos) << shown.out;
+    const testenv::RunResult doctor = k40x("doctor");
+    EXPECT_NE(doctor.out.find("Fail-safe of rig: " + line), std::string::npos) << doctor.out;
+    EXPECT_NE(doctor.out.find("Fail-safe of bench: no fail-safe here"), std::string::npos) << doctor.out;
+
+    EXPECT_EQ(k40x("do rig 00ff").exit_status, 0);
+    EXPECT_EQ(card::read_card(sim, card::Family::K408, 0x2C0).outputs, 0x00FF);
+
+    const testenv::RunResult cleared = k40x("safe rig --clear");
+    EXPECT_EQ(cleared.exit_status, 0) << cleared.err;
+    EXPECT_NE(cleared.out.find("rig: trip cleared"), std::string::npos) << cleared.out;
+    EXPECT_FALSE(std::ifstream(record).good());
+    EXPECT_EQ(k40x("safe rig").exit_status, 1);
+    EXPECT_EQ(k40x("safe rig --clear").exit_status, 1);
 }
 
 }  // namespace
