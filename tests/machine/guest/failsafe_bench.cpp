@@ -18,15 +18,10 @@
 #include "failsafe.h"
 #include "k406.h"
 #include "k40x.h"
+#include "monotonic.h"
 
 namespace machine {
 namespace {
-
-long long now_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
-}
 
 void mark(unsigned value) { outb(static_cast<unsigned char>(value), kMarkPort); }
 
@@ -133,10 +128,10 @@ int failsafe_bench_writes(const char* device, const char* path, long count, long
     for (long i = 0; i < count; ++i) {
         const unsigned code = static_cast<unsigned>(i) & K40X_CODE_MAX;
         k40x_transfer request = channel_write(code);
-        const long long begin = now_ns();
+        const long long begin = monotonic_ns();
         if (library) failed |= K406_DaHex(0x300, 0, static_cast<uint16_t>(code)) != ErrNone;
         else failed |= ioctl(fd, K40X_IOC_TRANSFER, &request) != 0;
-        took[static_cast<size_t>(i)] = now_ns() - begin;
+        took[static_cast<size_t>(i)] = monotonic_ns() - begin;
     }
     if (heartbeat_ms && ioctl(fd, K40X_IOC_DISARM) != 0) failed = true;
     close(fd);

@@ -9,14 +9,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "monotonic.h"
+
 namespace machine {
 namespace {
-
-long long now_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
-}
 
 }  // namespace
 
@@ -26,7 +22,7 @@ int flip_every(const char* port, const char* period_us, const char* count) {
     const long flips = std::strtol(count, nullptr, 10);
     const int fd = open("/dev/port", O_WRONLY | O_CLOEXEC);
     if (fd < 0 || period <= 0) return std::printf("open /dev/port: %s\n", std::strerror(errno)), 1;
-    const long long start = now_ns();
+    const long long start = monotonic_ns();
     long long deadline = start + period, last = 0, shortest = -1;
     long late = 0;
     for (long i = 0; i < flips; ++i) {
@@ -35,7 +31,7 @@ int flip_every(const char* port, const char* period_us, const char* count) {
         }
         const unsigned char value = i % 2 == 0 ? 1 : 0;
         if (pwrite(fd, &value, 1, address) != 1) return std::printf("write: %s\n", std::strerror(errno)), 1;
-        const long long written = now_ns();
+        const long long written = monotonic_ns();
         if (written - deadline > period / 2) ++late;
         if (i > 0 && (shortest < 0 || written - last < shortest)) shortest = written - last;
         last = written;
