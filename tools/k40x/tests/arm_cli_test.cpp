@@ -1,9 +1,9 @@
 // k40x arm and k40x safe on the simulated card, which has no driver to trip
 // it: arm writes the safe state itself when the command ends, and says once
 // that a kill of arm itself is not covered.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 #include "card_state.h"
 #include "cli_fixture.h"
@@ -149,7 +149,12 @@ TEST_F(ArmCli, ARecordBesideTheFileShowsTheTripUntilSafeClearsIt) {
     ASSERT_EQ(armed.exit_status, 0) << armed.err;
     std::string line;
     std::getline(std::ifstream(record), line);
-    EXPECT_TRUE(std::regex_match(line, std::regex("tripped cause=exit pid=[1-9][0-9]* time=[1-9][0-9]*"))) << line;
+    long pid = 0;
+    long long time = 0;
+    char after = 0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "tripped cause=exit pid=%ld time=%lld%c", &pid, &time, &after), 2) << line;
+    EXPECT_GT(pid, 0) << line;
+    EXPECT_GT(time, 0) << line;
     EXPECT_FALSE(std::ifstream(card::sim_trip_path(file, 0x300)).good());
 
     const testenv::RunResult shown = k40x("safe rig");
